@@ -1,0 +1,60 @@
+# vexo chat — the two commands a newcomer needs are `make run` and `make test`.
+SHELL := /bin/bash
+BUILD_DIR ?= build
+HOST_BUILD := $(BUILD_DIR)/host
+RESULTS := $(BUILD_DIR)/test-results
+JOBS ?= $(shell nproc)
+NETNS := scripts/in-loopback-netns
+
+.PHONY: all bootstrap build page host test test-host test-page test-e2e run bench format clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap
+	@$(MAKE) --no-print-directory page host
+
+page:
+	npm run build
+
+host: page
+	cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(HOST_BUILD) -j $(JOBS)
+
+# Every suite runs even when an earlier one failed; the summary line counts them all.
+test: build
+	@rm -rf $(RESULTS) && mkdir -p $(RESULTS)
+	@status=0; \
+	$(MAKE) --no-print-directory test-host || status=1; \
+	$(MAKE) --no-print-directory test-page || status=1; \
+	$(MAKE) --no-print-directory test-e2e || status=1; \
+	node scripts/summarize-results.mjs $(RESULTS) || status=1; \
+	exit $$status
+
+test-host:
+	@mkdir -p $(RESULTS)
+	$(NETNS) scripts/with-test-services ctest --test-dir $(HOST_BUILD) -j $(JOBS) --output-on-failure \
+	  --output-junit $(abspath $(RESULTS))/host.xml
+
+test-page:
+	@mkdir -p $(RESULTS)
+	$(NETNS) npx vitest run --passWithNoTests --reporter=default --reporter=junit --outputFile.junit=$(RESULTS)/page.xml
+
+test-e2e:
+	@mkdir -p $(RESULTS)
+	$(NETNS) scripts/with-test-services npx vitest run --root e2e --passWithNoTests --reporter=default --reporter=junit \
+	  --outputFile.junit=$(abspath $(RESULTS))/e2e.xml
+
+run: build
+	scripts/run-dev
+
+bench: build
+	$(NETNS) scripts/run-benchmarks $(HOST_BUILD)/bench
+
+format:
+	git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR)

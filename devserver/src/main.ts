@@ -1,0 +1,1 @@
+console.log("vexo devserver: not built yet");

@@ -1,0 +1,33 @@
+#include "runtime/runtime.hpp"
+
+#include <algorithm>
+
+namespace vexo {
+
+Runtime::Runtime(unsigned workers, unsigned blocking_threads)
+    : guard_(boost::asio::make_work_guard(io_)), blocking_(std::max(1u, blocking_threads)) {
+  if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  workers_.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { io_.run(); });
+}
+
+Runtime::~Runtime() { shutdown(); }
+
+void Runtime::shutdown() {
+  if (stopped_) return;
+  stopped_ = true;
+  guard_.reset();
+  io_.stop();
+  for (auto& worker : workers_) worker.join();
+  blocking_.stop();
+  blocking_.join();
+}
+
+Runtime& runtime() {
+  // Never destroyed: tasks may still be running when the process exits, and the shell
+  // ends the process without unwinding.
+  static Runtime* instance = new Runtime();
+  return *instance;
+}
+
+}  // namespace vexo
