@@ -40,9 +40,10 @@ struct ChannelState {
       return;
     }
     auto handler = std::exchange(waiter, nullptr);
-    boost::asio::post(waiter_executor, [handler = std::move(handler), item = std::move(item)]() mutable {
-      handler(std::move(item));
-    });
+    boost::asio::post(waiter_executor,
+                      [handler = std::move(handler), item = std::move(item)]() mutable {
+                        handler(std::move(item));
+                      });
   }
 };
 }  // namespace detail
@@ -51,7 +52,8 @@ template <class T>
 class ChannelSender {
  public:
   ChannelSender() = default;
-  explicit ChannelSender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {
+  explicit ChannelSender(std::shared_ptr<detail::ChannelState<T>> state)
+      : state_(std::move(state)) {
     if (state_) {
       std::lock_guard lock(state_->mutex);
       ++state_->senders;
@@ -96,7 +98,8 @@ template <class T>
 class ChannelReceiver {
  public:
   ChannelReceiver() = default;
-  explicit ChannelReceiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
+  explicit ChannelReceiver(std::shared_ptr<detail::ChannelState<T>> state)
+      : state_(std::move(state)) {}
   ChannelReceiver(ChannelReceiver&&) noexcept = default;
   ChannelReceiver& operator=(ChannelReceiver&& other) noexcept {
     close();

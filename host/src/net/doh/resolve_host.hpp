@@ -18,6 +18,7 @@ using ResolvedAddresses = std::vector<boost::asio::ip::address>;
 using ResolveDone = std::function<void(Result<ResolvedAddresses>)>;
 
 // Asynchronous; `done` runs exactly once, on a runtime worker thread.
-void resolve_host(const std::shared_ptr<DohState>& state, const std::string& host, ResolveDone done);
+void resolve_host(const std::shared_ptr<DohState>& state, const std::string& host,
+                  ResolveDone done);
 
 }  // namespace vexo

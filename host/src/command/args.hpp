@@ -1,0 +1,26 @@
+#pragma once
+// Argument extraction with the texts the page sees:
+//   invalid args `<key>` for command `<name>`: <reason>
+// where the reason is the missing-key text, the bytes-payload text, or the JSON reader's
+// own message for a value of the wrong type or range.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "command/command_call.hpp"
+#include "result.hpp"
+
+namespace vexo::args {
+
+std::string invalid_args(const std::string& command, const std::string& key,
+                         const std::string& reason);
+
+// The raw JSON value of a required key (the missing-key and bytes-payload checks only).
+Result<nlohmann::json> value(const CommandCall& call, const std::string& key);
+
+Result<std::string> string(const CommandCall& call, const std::string& key);
+Result<std::uint32_t> u32(const CommandCall& call, const std::string& key);
+Result<nlohmann::json> object(const CommandCall& call, const std::string& key);
+
+}  // namespace vexo::args
