@@ -1,0 +1,17 @@
+export * from "./common";
+export * from "./enums";
+export * from "./fields";
+export * from "./messages";
+export * from "./message-requests";
+export * from "./users";
+export * from "./user-requests";
+export * from "./chats";
+export * from "./chat-requests";
+export * from "./auth";
+export * from "./auth-requests";
+export * from "./media";
+export * from "./media-requests";
+export * from "./calls";
+export * from "./app";
+export * from "./ws";
+export { phoneE164Schema } from "../phone";
