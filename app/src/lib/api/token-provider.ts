@@ -1,0 +1,7 @@
+/** What the REST client asks for tokens; the session is the one implementation. */
+export interface TokenProvider {
+  /** A current access token, or null when there is none. */
+  getAccessToken(): Promise<string | null>;
+  /** Called after the server refused the token: a fresh access token, or null. */
+  onUnauthorized(): Promise<string | null>;
+}

@@ -1,0 +1,28 @@
+import type { AddressInfo } from "node:net";
+import { fileURLToPath } from "node:url";
+import { createServer, type ViteDevServer } from "vite";
+
+const repo = fileURLToPath(new URL("../../..", import.meta.url));
+const pageRoot = fileURLToPath(new URL("../page", import.meta.url));
+const appSrc = fileURLToPath(new URL("../../../app/src", import.meta.url));
+
+export interface HarnessServer {
+  origin: string;
+  close: () => Promise<void>;
+}
+
+/** Serves the small test page that puts the browser platform on `window`, straight from app/src. */
+export async function startHarness(): Promise<HarnessServer> {
+  const server: ViteDevServer = await createServer({
+    configFile: false,
+    root: pageRoot,
+    logLevel: "error",
+    appType: "spa",
+    cacheDir: fileURLToPath(new URL("../../node_modules/.vite-web-harness", import.meta.url)),
+    resolve: { alias: { "@": appSrc } },
+    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, fs: { allow: [repo] } },
+  });
+  await server.listen();
+  const { port } = server.httpServer?.address() as AddressInfo;
+  return { origin: `http://127.0.0.1:${port}`, close: () => server.close() };
+}
