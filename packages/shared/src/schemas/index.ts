@@ -15,3 +15,4 @@ export * from "./calls";
 export * from "./app";
 export * from "./ws";
 export { phoneE164Schema } from "../phone";
+export * from "./channel-search";

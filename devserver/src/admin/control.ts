@@ -1,0 +1,149 @@
+import {
+  appConfigSchema,
+  deviceInfoSchema,
+  phoneE164Schema,
+  type AppConfig,
+  type AuthTokens,
+  type DeviceInfoInput,
+  type DoriType,
+  type Me,
+  type MemberRole,
+  type ServerEvent,
+} from "@vexo/shared";
+import { openSession } from "../auth/sessions";
+import { announceMessage, insertChat, requireChat } from "../chats";
+import type { Deps } from "../deps";
+import { notFound, validationFailed } from "../errors";
+import { storeMessage } from "../message-store";
+import type { Hub, SocketFilter } from "../realtime/hub";
+import { createUser, meView, requireUser } from "../users";
+import type { Fault, Switches } from "./switches";
+
+export interface SeedUser {
+  phone: string;
+  displayName?: string;
+  username?: string;
+  bio?: string;
+}
+
+export interface SeedChat {
+  type: DoriType;
+  /** The owner of a group or channel; for a direct chat, one of its two members. */
+  ownerId: string;
+  memberIds?: string[];
+  adminIds?: string[];
+  title?: string;
+  description?: string;
+  /** Defaults: direct chats encrypted, groups and channels not. */
+  isE2ee?: boolean;
+  /** A channel's link name; makes it public. */
+  username?: string;
+}
+
+export interface SeedMessage {
+  doriId: string;
+  senderId: string;
+  body: string;
+}
+
+export interface SignedIn {
+  tokens: AuthTokens;
+  sessionId: string;
+}
+
+/** What tests change on a running server: its data, its faults, its clock and its sockets. */
+export class Control {
+  constructor(
+    private readonly deps: Deps,
+    private readonly switches: Switches,
+    private readonly hub: Hub,
+    private readonly bugs: readonly string[],
+  ) {}
+
+  seedUser(input: SeedUser): Me {
+    const phone = phoneE164Schema.safeParse(input.phone);
+    if (!phone.success) throw validationFailed(`not a phone number in international form: ${input.phone}`);
+    return meView(createUser(this.deps, { ...input, phone: phone.data, displayName: input.displayName ?? "" }));
+  }
+
+  seedChat(input: SeedChat): { id: string } {
+    const others = [...new Set(input.memberIds ?? [])].filter((id) => id !== input.ownerId);
+    for (const id of [input.ownerId, ...others]) requireUser(this.deps, id);
+    if (input.type === "direct" && others.length !== 1) throw validationFailed("a direct chat has exactly two members");
+    const admins = new Set(input.adminIds ?? []);
+    const roleOf = (id: string): MemberRole => (input.type === "direct" ? "member" : admins.has(id) ? "admin" : "member");
+    const chat = insertChat(
+      this.deps,
+      {
+        type: input.type,
+        title: input.title ?? "",
+        description: input.description ?? null,
+        isE2ee: input.isE2ee ?? input.type === "direct",
+        username: input.username ?? null,
+        isPublic: input.username !== undefined,
+      },
+      [[input.ownerId, input.type === "direct" ? "member" : "owner"], ...others.map((id): [string, MemberRole] => [id, roleOf(id)])],
+    );
+    return { id: chat.id };
+  }
+
+  /** A plain text message, announced to the members like any other. */
+  seedMessage(input: SeedMessage): { id: string } {
+    const chat = requireChat(this.deps, input.doriId);
+    if (!chat.members.has(input.senderId)) throw notFound("the sender is not a member of the chat");
+    const message = storeMessage(this.deps, chat, { senderId: input.senderId, kind: "text", body: input.body });
+    announceMessage(this.deps, chat, message);
+    return { id: message.id };
+  }
+
+  /** A session as a finished sign-in would open it, without the code round trip. */
+  signIn(userId: string, device: Partial<DeviceInfoInput> = {}): SignedIn {
+    const user = requireUser(this.deps, userId);
+    const info = deviceInfoSchema.parse({ deviceId: `seeded-${userId}`, ...device });
+    const { session, tokens } = openSession(this.deps, user, info, "127.0.0.1");
+    return { tokens, sessionId: session.id };
+  }
+
+  failNext(operation: string, fault: Fault, count = 1): void {
+    this.switches.failNext(operation, fault, count);
+  }
+
+  delay(operation: string, ms: number): void {
+    this.switches.setDelay(operation, ms);
+  }
+
+  clearSwitches(): void {
+    this.switches.clear();
+  }
+
+  dropSockets(filter: SocketFilter = {}): number {
+    return this.hub.drop(filter);
+  }
+
+  push(userIds: string[], event: ServerEvent): void {
+    this.hub.push(userIds, event);
+  }
+
+  advanceClock(ms: number): void {
+    this.deps.clock.advance(ms);
+  }
+
+  /** Merges into the served configuration and tells every connected page. */
+  setAppConfig(change: Partial<AppConfig>): AppConfig {
+    const config = appConfigSchema.parse({ ...this.deps.store.appConfig, ...change });
+    this.deps.store.appConfig = config;
+    this.hub.broadcast({ type: "app.config", config });
+    return config;
+  }
+
+  /** The code of the pending sign-in of a number, as the log shows it. */
+  pendingCode(phone: string): string | undefined {
+    for (const record of this.deps.store.otp.values()) if (record.phone === phone) return record.code;
+    return undefined;
+  }
+
+  /** Answers and frames this server built that broke their schemas; empty when all is well. */
+  serverBugs(): readonly string[] {
+    return [...this.bugs];
+  }
+}

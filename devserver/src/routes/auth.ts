@@ -1,0 +1,56 @@
+import {
+  authResultSchema,
+  authTokensSchema,
+  otpChannelsResponseSchema,
+  otpRequestBodySchema,
+  otpRequestResponseSchema,
+  otpResendBodySchema,
+  otpVerifyBodySchema,
+  refreshBodySchema,
+  sessionsResponseSchema,
+} from "@vexo/shared";
+import { requestCode, resendCode, verifyCode } from "../auth/otp";
+import { endSession, liveSessions, openSession, refreshSession, requireOwnSession, sessionView } from "../auth/sessions";
+import type { Deps } from "../deps";
+import { accountOf, json, noContent, type Route } from "../http/router";
+import { readBody } from "../http/validate";
+import { meView, needsOnboarding } from "../users";
+import { route } from "./route";
+
+export function authRoutes(deps: Deps): Route[] {
+  return [
+    // Codes go to the log whatever the channel; SMS is offered so the page has a channel to pick.
+    route("GET", "/v1/auth/otp/channels", "auth.otpChannels", () =>
+      json(otpChannelsResponseSchema, { telegram: false, sms: true }), false),
+    route("POST", "/v1/auth/otp/request", "auth.requestOtp", ({ body }) =>
+      json(otpRequestResponseSchema, requestCode(deps, readBody(otpRequestBodySchema, body))), false),
+    route("POST", "/v1/auth/otp/resend", "auth.resendOtp", ({ body }) =>
+      json(otpRequestResponseSchema, resendCode(deps, readBody(otpResendBodySchema, body))), false),
+    route("POST", "/v1/auth/otp/verify", "auth.verifyOtp", ({ body, ip }) => {
+      const request = readBody(otpVerifyBodySchema, body);
+      const { user, isNewUser } = verifyCode(deps, request);
+      const { tokens } = openSession(deps, user, request.device, ip);
+      return json(authResultSchema, { tokens, user: meView(user), isNewUser, needsOnboarding: needsOnboarding(user) });
+    }, false),
+    route("POST", "/v1/auth/refresh", "auth.refresh", ({ body }) =>
+      json(authTokensSchema, refreshSession(deps, readBody(refreshBodySchema, body).refreshToken)), false),
+    route("POST", "/v1/auth/logout", "auth.logout", (context) => {
+      endSession(deps, accountOf(context).session);
+      return noContent();
+    }),
+    route("GET", "/v1/auth/sessions", "auth.sessions", (context) => {
+      const { user, session } = accountOf(context);
+      const sessions = liveSessions(deps, user.id).map((s) => sessionView(s, session.id));
+      return json(sessionsResponseSchema, { sessions });
+    }),
+    route("DELETE", "/v1/auth/sessions/:id", "auth.revokeSession", (context) => {
+      endSession(deps, requireOwnSession(deps, accountOf(context), context.params.id!));
+      return noContent();
+    }),
+    route("POST", "/v1/auth/sessions/revoke-others", "auth.revokeOthers", (context) => {
+      const { user, session } = accountOf(context);
+      for (const other of liveSessions(deps, user.id)) if (other.id !== session.id) endSession(deps, other);
+      return noContent();
+    }),
+  ];
+}

@@ -1,0 +1,95 @@
+import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
+import { WS_PATH } from "@vexo/shared";
+import { Control } from "./admin/control";
+import { ADMIN_PREFIX, dispatchAdmin } from "./admin/http";
+import { Switches } from "./admin/switches";
+import { AnswerChecker } from "./answers";
+import { defaultAppConfig } from "./app-config";
+import { Clock } from "./clock";
+import type { Deps } from "./deps";
+import { notFound } from "./errors";
+import { dispatchApi, sendError } from "./http/dispatch";
+import { Router } from "./http/router";
+import { IdSource } from "./ids";
+import { resolveOptions, type DevServerOptions } from "./options";
+import { Hub } from "./realtime/hub";
+import { appRoutes } from "./routes/app";
+import { authRoutes } from "./routes/auth";
+import { chatRoutes } from "./routes/chats";
+import { keyRoutes } from "./routes/keys";
+import { meRoutes } from "./routes/me";
+import { messageRoutes } from "./routes/messages";
+import { unavailableRoutes } from "./routes/unavailable";
+import { Store } from "./store";
+
+export interface DevServer {
+  /** Base URL of the REST API, e.g. http://127.0.0.1:3000 (paths begin with /v1/). */
+  url: string;
+  /** The socket's URL, e.g. ws://127.0.0.1:3000/v1/ws. */
+  wsUrl: string;
+  control: Control;
+  close(): Promise<void>;
+}
+
+function hostForUrl(host: string): string {
+  return host.includes(":") ? `[${host}]` : host;
+}
+
+export async function startDevServer(options: DevServerOptions = {}): Promise<DevServer> {
+  const resolved = resolveOptions(options);
+  const clock = new Clock(resolved.now);
+  const switches = new Switches();
+  const checker = new AnswerChecker(resolved.testMode, resolved.log);
+  const hub = new Hub(switches, checker);
+  let baseUrl = "";
+  const publicUrl = () => (resolved.publicUrl ?? baseUrl).replace(/\/+$/, "");
+  const store = new Store(defaultAppConfig(""));
+  const deps: Deps = { store, clock, ids: new IdSource(() => clock.now()), events: hub, options: resolved, publicUrl };
+  hub.bind(deps);
+
+  const router = new Router();
+  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes]) router.add(routes(deps));
+  router.add(unavailableRoutes());
+  const control = new Control(deps, switches, hub, checker.bugs);
+
+  const onRequest = (req: IncomingMessage, res: ServerResponse) => {
+    const url = new URL(req.url ?? "/", "http://devserver.invalid");
+    const served = url.pathname.startsWith(ADMIN_PREFIX)
+      ? dispatchAdmin({ deps, checker, control }, req, res, url)
+      : url.pathname.startsWith("/v1/")
+        ? dispatchApi({ deps, router, switches, checker }, req, res, url)
+        : Promise.resolve(sendError({ deps, checker }, res, notFound(`nothing at ${url.pathname}`)));
+    served.catch((error: unknown) => sendError({ deps, checker }, res, error));
+  };
+
+  const server = createServer(onRequest);
+  server.on("upgrade", (req, socket, head) => {
+    const path = new URL(req.url ?? "/", "http://devserver.invalid").pathname;
+    if (path === WS_PATH) hub.upgrade(req, socket, head);
+    else socket.destroy();
+  });
+
+  await new Promise<void>((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(resolved.port, resolved.host, () => {
+      server.off("error", reject);
+      resolve();
+    });
+  });
+  const { port } = server.address() as AddressInfo;
+  baseUrl = `http://${hostForUrl(resolved.host)}:${port}`;
+  store.appConfig = defaultAppConfig(publicUrl());
+
+  return {
+    url: baseUrl,
+    wsUrl: `ws://${hostForUrl(resolved.host)}:${port}${WS_PATH}`,
+    control,
+    close: () =>
+      new Promise<void>((resolve, reject) => {
+        hub.close();
+        server.close((error) => (error ? reject(error) : resolve()));
+        server.closeAllConnections();
+      }),
+  };
+}
