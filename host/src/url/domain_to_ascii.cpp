@@ -1,0 +1,76 @@
+#include "url/domain_to_ascii.hpp"
+
+#include <idn2.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "url/url_failure.hpp"
+#include "url/utf8.hpp"
+
+namespace vexo::url_detail {
+namespace {
+
+char32_t ascii_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+bool is_ascii(std::u32string_view text) {
+  for (char32_t c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+bool starts_with_punycode_prefix(std::u32string_view label) {
+  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+         label[2] == '-' && label[3] == '-';
+}
+
+// UTS #46 maps these four to U+002E, so they end a label as a full stop does.
+bool is_label_separator(char32_t c) {
+  return c == U'.' || c == U'\u3002' || c == U'\uFF0E' || c == U'\uFF61';
+}
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
+Error refused(UrlFailure why) { return fail(std::string(url_failure_text(why))); }
+
+// A plain ASCII label only needs lower-casing (UseSTD3ASCIIRules and CheckHyphens are off).
+// Everything else goes through libidn2 one label at a time, so that libidn2's own hyphen
+// rules, which WHATWG turns off, never refuse a neighbouring ASCII label.
+Result<std::string> label_to_ascii(std::u32string_view label) {
+  if (is_ascii(label) && !starts_with_punycode_prefix(label)) {
+    std::string out;
+    out.reserve(label.size());
+    for (char32_t c : label) out.push_back(static_cast<char>(ascii_lower(c)));
+    return out;
+  }
+  const std::string input = encode_utf8(label);
+  char* raw = nullptr;
+  const int rc = idn2_to_ascii_8z(input.c_str(), &raw, IDN2_NONTRANSITIONAL);
+  std::unique_ptr<char, FreeDeleter> output(raw);
+  if (rc != IDN2_OK || !output) return refused(UrlFailure::invalid_idn);
+  return std::string(output.get());
+}
+
+}  // namespace
+
+Result<std::string> domain_to_ascii(std::u32string_view domain) {
+  // libidn2 reads C strings; a NUL would silently cut the name short.
+  if (domain.find(U'\0') != std::u32string_view::npos)
+    return refused(UrlFailure::invalid_domain_character);
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= domain.size(); ++i) {
+    if (i < domain.size() && !is_label_separator(domain[i])) continue;
+    auto label = label_to_ascii(domain.substr(start, i - start));
+    if (!label) return label;
+    out += *label;
+    if (i < domain.size()) out.push_back('.');
+    start = i + 1;
+  }
+  if (out.empty()) return refused(UrlFailure::empty_host);
+  return out;
+}
+
+}  // namespace vexo::url_detail
