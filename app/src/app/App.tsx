@@ -1,0 +1,21 @@
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { MotionConfig } from "framer-motion";
+import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { Root } from "./Root";
+
+export function App({ queryClient }: { queryClient: QueryClient }) {
+  return (
+    <QueryClientProvider client={queryClient}>
+      <MotionConfig reducedMotion="user">
+        <TooltipProvider>
+          <ErrorBoundary>
+            <Root />
+          </ErrorBoundary>
+          <Toaster />
+          <ConfirmHost />
+        </TooltipProvider>
+      </MotionConfig>
+    </QueryClientProvider>
+  );
+}

@@ -1,0 +1,1 @@
+export type RealtimeStatus = "idle" | "connecting" | "online" | "offline";

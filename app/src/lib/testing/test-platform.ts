@@ -1,0 +1,104 @@
+import WebSocket from "ws";
+import type { HttpRequest, HttpResponse, Platform, SecureStore, SocketConnection, SocketHandlers } from "@/platform";
+import type { ServerBinding } from "@/lib/session";
+
+/** A secure store in memory; `fail` makes the named operations reject. */
+export function memoryStore(initial: Record<string, string> = {}) {
+  const values = new Map(Object.entries(initial));
+  const fail = new Set<"get" | "set" | "delete">();
+  const store: SecureStore = {
+    get: async (key) => {
+      if (fail.has("get")) throw new Error("keychain is locked");
+      return values.get(key) ?? null;
+    },
+    set: async (key, value) => {
+      if (fail.has("set")) throw new Error("keychain is locked");
+      values.set(key, value);
+    },
+    delete: async (key) => {
+      if (fail.has("delete")) throw new Error("keychain is locked");
+      values.delete(key);
+    },
+  };
+  return { store, values, fail };
+}
+
+export function memoryBinding(server: string | null = null): ServerBinding & { value: string | null } {
+  const binding = {
+    value: server,
+    read: () => binding.value,
+    write: (next: string) => {
+      binding.value = next;
+    },
+    remove: () => {
+      binding.value = null;
+    },
+  };
+  return binding;
+}
+
+/** The transport of the browser build, over Node's fetch; `offline` makes every call fail. */
+export function fetchHttp(state: { offline: boolean; requests: HttpRequest[] }) {
+  return async (request: HttpRequest): Promise<HttpResponse> => {
+    state.requests.push(request);
+    if (state.offline) throw new Error("Connection refused");
+    const response = await fetch(request.url, {
+      method: request.method,
+      headers: request.headers ?? {},
+      ...(request.body !== undefined ? { body: request.body } : {}),
+    });
+    const headers: Record<string, string> = {};
+    response.headers.forEach((value, name) => {
+      headers[name] = value;
+    });
+    return { status: response.status, headers, body: await response.text() };
+  };
+}
+
+/** Opens a socket with the `ws` client, reporting as the browser bridge does. */
+export function connectWs(url: string, handlers: SocketHandlers, opened: WebSocket[] = []): Promise<SocketConnection> {
+  return new Promise((resolve, reject) => {
+    const socket = new WebSocket(url);
+    let open = false;
+    socket.on("open", () => {
+      open = true;
+      opened.push(socket);
+      resolve({ send: (data) => socket.send(data), close: () => socket.close() });
+    });
+    socket.on("message", (data) => handlers.onMessage(String(data)));
+    socket.on("error", (error) => {
+      if (!open) reject(error);
+      else handlers.onError(error.message);
+    });
+    socket.on("close", (code, reason) => {
+      if (open) handlers.onClose(code, String(reason));
+    });
+  });
+}
+
+/** A platform whose host is this test process: Node's fetch, the `ws` client, a store in memory. */
+export function testPlatform(store: SecureStore) {
+  const network = { offline: false, requests: [] as HttpRequest[] };
+  const sockets: WebSocket[] = [];
+  const platform: Platform = {
+    kind: "web",
+    os: "web",
+    oauthPlatform: "web",
+    vibrancy: false,
+    http: fetchHttp(network),
+    upload: async () => {},
+    download: async () => new Uint8Array(),
+    connectSocket: (url, handlers) => {
+      if (network.offline) return Promise.reject(new Error("Connection refused"));
+      return connectWs(url, handlers, sockets);
+    },
+    secureStore: store,
+    notifications: { permission: async () => false, request: async () => false, show: async () => {} },
+    deepLinks: { current: async () => [], listen: async () => () => {} },
+    dns: { supported: false, setMode: async () => {}, resolve: async () => ({ addresses: [], source: "system" }) },
+    push: { supported: async () => false, register: async () => null },
+    openUrl: async () => {},
+    deviceName: async () => "Test laptop",
+  };
+  return { platform, network, sockets };
+}

@@ -1,0 +1,55 @@
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+const appDir = fileURLToPath(new URL("../../../app", import.meta.url));
+const TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".woff2": "font/woff2",
+  ".svg": "image/svg+xml",
+  ".map": "application/json",
+};
+
+export interface StaticBuild {
+  origin: string;
+  close(): Promise<void>;
+}
+
+/** Builds the page for `apiUrl` into a fresh folder and serves it on loopback. */
+export async function serveBuild(apiUrl: string): Promise<StaticBuild> {
+  const outDir = await mkdtemp(join(tmpdir(), "vexo-session-build-"));
+  await promisify(execFile)("npx", ["vite", "build", "--outDir", outDir, "--logLevel", "error"], {
+    cwd: appDir,
+    env: { ...process.env, VITE_VEXO_API_URL: apiUrl },
+  });
+  const server: Server = createServer(async (req, res) => {
+    const path = new URL(req.url ?? "/", "http://page").pathname;
+    const file = normalize(join(outDir, path === "/" ? "index.html" : path));
+    if (!file.startsWith(outDir)) {
+      res.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { port } = server.address() as AddressInfo;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    close: async () => {
+      await new Promise<void>((resolve) => server.close(() => resolve()));
+      await rm(outDir, { recursive: true, force: true });
+    },
+  };
+}
