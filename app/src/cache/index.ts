@@ -1,0 +1,12 @@
+export { keys } from "./keys";
+export type { CachedChats, CachedHistory, CachedReceipts, HistoryPage } from "./keys";
+export { sortChats } from "./sort-chats";
+export {
+  applyIncomingToDori,
+  messageStatus,
+  patchDori,
+  patchMessage,
+  upsertMessage,
+  upsertReceipt,
+} from "./mutations";
+export type { IncomingOptions, MessageStatus } from "./mutations";

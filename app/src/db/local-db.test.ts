@@ -1,0 +1,101 @@
+import Dexie from "dexie";
+import { IDBDatabase, IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { describe, expect, it, vi } from "vitest";
+import { LocalDb } from "./local-db";
+import type { DecryptedMessage, OutboxItem } from "./records";
+
+const item = (over: Partial<OutboxItem> = {}): OutboxItem => ({
+  clientMsgId: "0190a000-0000-7000-8000-000000000001",
+  doriId: "0190a000-0000-7000-8000-0000000000d1",
+  body: "привет",
+  createdAt: "2026-01-01T10:00:00.000Z",
+  status: "pending",
+  ...over,
+});
+
+const plain = (over: Partial<DecryptedMessage> = {}): DecryptedMessage => ({
+  id: "0190a000-0000-7000-8000-0000000000a1",
+  doriId: "0190a000-0000-7000-8000-0000000000d1",
+  body: "секрет",
+  files: [],
+  createdAt: "2026-01-01T10:00:00Z",
+  ...over,
+});
+
+function freshDb(name?: string) {
+  const indexedDB = new IDBFactory();
+  return { indexedDB, db: new LocalDb(name, { indexedDB, IDBKeyRange }) };
+}
+
+describe("LocalDb", () => {
+  it("is named vexo-chat unless told otherwise", () => {
+    expect(freshDb().db.name).toBe("vexo-chat");
+    expect(freshDb("other").db.name).toBe("other");
+  });
+
+  it("opens a version-1 database with its outbox intact and an empty decrypted store", async () => {
+    const indexedDB = new IDBFactory();
+    const old = new Dexie("vexo-chat", { indexedDB, IDBKeyRange });
+    old.version(1).stores({ outbox: "clientMsgId, doriId, createdAt" });
+    await old.table("outbox").put(item({ status: "sending" }));
+    old.close();
+
+    const db = new LocalDb(undefined, { indexedDB, IDBKeyRange });
+    expect(await db.outbox.toArray()).toEqual([item({ status: "sending" })]);
+    expect(await db.decrypted.count()).toBe(0);
+    expect(db.verno).toBe(2);
+    expect(db.outbox.schema.indexes.map((i) => i.name).sort()).toEqual(["createdAt", "doriId"]);
+    expect(db.decrypted.schema.indexes.map((i) => i.name).sort()).toEqual(["createdAt", "doriId"]);
+  });
+
+  it("replaces a record written again under the same key", async () => {
+    const { db } = freshDb();
+    await db.outbox.put(item());
+    await db.outbox.put(item({ status: "failed", error: "Проверьте введённые данные" }));
+    expect(await db.outbox.toArray()).toEqual([item({ status: "failed", error: "Проверьте введённые данные" })]);
+
+    await db.decrypted.put(plain());
+    await db.decrypted.put(plain({ body: "исправлено" }));
+    expect((await db.decrypted.get(plain().id))?.body).toBe("исправлено");
+    expect(await db.decrypted.count()).toBe(1);
+  });
+
+  it("empties one store without touching the other", async () => {
+    const { db } = freshDb();
+    await db.outbox.put(item());
+    await db.decrypted.put(plain());
+    await db.decrypted.clear();
+    expect(await db.outbox.count()).toBe(1);
+    await db.decrypted.put(plain());
+    await db.outbox.clear();
+    expect(await db.decrypted.count()).toBe(1);
+    expect(await db.outbox.count()).toBe(0);
+  });
+
+  it("keeps its records for a later instance on the same storage", async () => {
+    const { indexedDB, db } = freshDb();
+    await db.outbox.put(item());
+    db.close();
+    const again = new LocalDb(undefined, { indexedDB, IDBKeyRange });
+    expect(await again.outbox.get(item().clientMsgId)).toEqual(item());
+  });
+
+  it("commits its writes with strict durability", async () => {
+    const { db } = freshDb();
+    const seen: (string | undefined)[] = [];
+    const original = IDBDatabase.prototype.transaction;
+    const spy = vi
+      .spyOn(IDBDatabase.prototype, "transaction")
+      .mockImplementation(function (this: IDBDatabase, stores, mode, opts) {
+        if (mode === "readwrite") seen.push(opts?.durability);
+        return original.call(this, stores, mode, opts);
+      });
+    try {
+      await db.outbox.put(item());
+      await db.decrypted.put(plain());
+    } finally {
+      spy.mockRestore();
+    }
+    expect(seen).toEqual(["strict", "strict"]);
+  });
+});

@@ -1,0 +1,24 @@
+import Dexie, { type Table } from "dexie";
+import type { DecryptedMessage, OutboxItem } from "./records";
+
+export const LOCAL_DB_NAME = "vexo-chat";
+
+/**
+ * The page's IndexedDB database: queued messages and opened plaintexts. Every transaction is
+ * strict, because a relaxed commit may report success before a queued message is on disk, and a
+ * crash right after would lose it.
+ */
+export class LocalDb extends Dexie {
+  outbox!: Table<OutboxItem, string>;
+  decrypted!: Table<DecryptedMessage, string>;
+
+  constructor(name: string = LOCAL_DB_NAME, options: { indexedDB?: IDBFactory; IDBKeyRange?: typeof IDBKeyRange } = {}) {
+    super(name, { ...options, chromeTransactionDurability: "strict" });
+    // Stored databases carry these exact schemas; the keys come from the records themselves.
+    this.version(1).stores({ outbox: "clientMsgId, doriId, createdAt" });
+    this.version(2).stores({
+      outbox: "clientMsgId, doriId, createdAt",
+      decrypted: "id, doriId, createdAt",
+    });
+  }
+}

@@ -1,0 +1,296 @@
+import { describe, expect, it, vi } from "vitest";
+import { createOutboxStore } from "@/stores/outbox";
+import { Outbox } from "./outbox";
+import { DORI, outboxFixture, refusal, storedMessage } from "./outbox-fixture";
+
+const ids = (list: { body: { clientMsgId: string } }[]) => list.map((a) => a.body.clientMsgId);
+const bodies = (list: { body: { body?: string } }[]) => list.map((a) => a.body.body);
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+describe("Outbox delivery", () => {
+  it("keeps a message queued offline and sends it once when the connection returns", async () => {
+    const f = outboxFixture({ online: false });
+    f.script.push("network");
+    const item = await f.outbox.enqueue(DORI, "привет");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    await vi.waitFor(async () => expect((await f.db.outbox.get(item.clientMsgId))?.status).toBe("pending"));
+    expect(f.attempts[0]?.via).toBe("rest");
+
+    f.realtime.current = "online";
+    await f.outbox.flush();
+    await f.outbox.flush();
+    expect(f.attempts.map((a) => a.via)).toEqual(["rest", "socket"]);
+    expect(ids(f.attempts)).toEqual([item.clientMsgId, item.clientMsgId]);
+    expect(f.sent.map((m) => m.clientMsgId)).toEqual([item.clientMsgId]);
+    expect(await f.db.outbox.count()).toBe(0);
+    expect(f.store.getState().items).toEqual([]);
+  });
+
+  it("delivers in queue order, each only after the one before was accepted", async () => {
+    const f = outboxFixture();
+    const gate = deferred<void>();
+    f.script.push(async (body) => {
+      await gate.promise;
+      return storedMessage(DORI, body, 1);
+    });
+    await f.outbox.enqueue(DORI, "один");
+    await f.outbox.enqueue(DORI, "два");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    expect(bodies(f.attempts)).toEqual(["один"]);
+    gate.resolve();
+    await vi.waitFor(() => expect(bodies(f.attempts)).toEqual(["один", "два"]));
+    await vi.waitFor(() => expect(f.sent).toHaveLength(2));
+  });
+
+  it("sends once after a reload between enqueue and flush, also for an item cut off while sending", async () => {
+    const first = outboxFixture({ online: false });
+    first.script.push("network");
+    const queued = await first.outbox.enqueue(DORI, "до перезагрузки");
+    await vi.waitFor(() => expect(first.attempts).toHaveLength(1));
+    const cut = { ...queued, clientMsgId: "0190a000-0000-7000-8000-0000000000c2", createdAt: "2027-01-01T00:00:00.000Z", status: "sending" as const };
+    await vi.waitFor(async () => expect((await first.db.outbox.get(queued.clientMsgId))?.status).toBe("pending"));
+    await first.db.outbox.put(cut);
+
+    // The page comes back: a new outbox and store over the same storage.
+    const second = outboxFixture({ indexedDB: first.indexedDB });
+    await second.outbox.restore();
+    expect(second.store.getState().items.map((i) => i.status)).toEqual(["pending", "pending"]);
+    expect((await second.db.outbox.get(cut.clientMsgId))?.status).toBe("sending");
+    await vi.waitFor(() => expect(second.sent).toHaveLength(2));
+    await second.outbox.flush();
+    expect(ids(second.attempts)).toEqual([queued.clientMsgId, cut.clientMsgId]);
+    expect(await second.db.outbox.count()).toBe(0);
+  });
+
+  it("does not send again when the late acknowledgement's echo removed the item", async () => {
+    const f = outboxFixture();
+    f.script.push("ack-timeout");
+    const item = await f.outbox.enqueue(DORI, "медленно");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    await vi.waitFor(() => expect(f.store.getState().items[0]?.status).toBe("pending"));
+    // The server stored it after all; its echo arrives and settles the item.
+    f.outbox.acknowledge(item.clientMsgId);
+    await vi.waitFor(() => expect(f.store.getState().items).toEqual([]));
+    await f.outbox.flush();
+    expect(f.attempts).toHaveLength(1);
+    expect(await f.db.outbox.count()).toBe(0);
+  });
+
+  it("retries a timed-out item with the same clientMsgId", async () => {
+    const f = outboxFixture();
+    f.script.push("ack-timeout");
+    const item = await f.outbox.enqueue(DORI, "медленно");
+    await vi.waitFor(async () => {
+      await f.outbox.flush();
+      expect(ids(f.attempts)).toEqual([item.clientMsgId, item.clientMsgId]);
+    });
+    expect(f.sent).toHaveLength(1);
+  });
+
+  it.each([
+    ["REST validation_failed", refusal(400, "validation_failed", "body too long")],
+    ["socket error frame", refusal(400, "forbidden", "not a member")],
+    ["prepare failure", new Error("no device keys")],
+    ["thrown text", "broken"],
+  ])("marks an item refused by %s failed and goes on with the next", async (_name, failure) => {
+    const f = outboxFixture();
+    f.script.push(failure instanceof Error ? failure : () => Promise.reject(failure));
+    const bad = await f.outbox.enqueue(DORI, "плохое");
+    await f.outbox.enqueue(DORI, "хорошее");
+    await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["хорошее"]));
+    const stored = await f.db.outbox.get(bad.clientMsgId);
+    expect(stored?.status).toBe("failed");
+    expect(stored?.error).toBe(failure instanceof Error ? failure.message : failure);
+    expect(f.store.getState().items).toEqual([stored]);
+  });
+
+  it("holds a message the server cannot take with 5xx, sends the rest, and retries it on a timer", async () => {
+    const f = outboxFixture();
+    f.script.push(refusal(503, "internal"), "ok", refusal(500, "internal"));
+    const stuck = await f.outbox.enqueue(DORI, "застряло");
+    await f.outbox.enqueue(DORI, "следующее");
+    await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["следующее"]));
+    expect((await f.db.outbox.get(stuck.clientMsgId))?.status).toBe("pending");
+
+    // Other triggers leave it alone until its time comes.
+    await f.outbox.flush();
+    expect(f.attempts).toHaveLength(2);
+    f.clock.advance(2_000);
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(3));
+    // A second fault doubles the wait.
+    await vi.waitFor(() => expect(f.clock.pending()).toBe(1));
+    f.clock.advance(3_999);
+    await f.outbox.flush();
+    expect(f.attempts).toHaveLength(3);
+    f.clock.advance(1);
+    await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["следующее", "застряло"]));
+    expect(ids(f.attempts).filter((id) => id === stuck.clientMsgId)).toHaveLength(3);
+    expect(f.clock.pending()).toBe(0);
+  });
+
+  it("stops the pass on a rate limit and tries again after the server's Retry-After", async () => {
+    const f = outboxFixture();
+    f.script.push(refusal(429, "rate_limited", "slow down", 30));
+    await f.outbox.enqueue(DORI, "первое");
+    f.clock.advance(1);
+    await f.outbox.enqueue(DORI, "второе");
+    await vi.waitFor(() => expect(f.clock.pending()).toBe(1));
+    expect(bodies(f.attempts)).toEqual(["первое"]);
+    f.clock.advance(29_000);
+    expect(f.attempts).toHaveLength(1);
+    f.clock.advance(1_000);
+    await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["первое", "второе"]));
+  });
+
+  it("stops the pass on a network failure without a timer and leaves later items waiting", async () => {
+    const f = outboxFixture();
+    f.script.push("network");
+    await f.outbox.enqueue(DORI, "первое");
+    await f.outbox.enqueue(DORI, "второе");
+    await vi.waitFor(() => expect(f.store.getState().items.map((i) => i.status)).toEqual(["pending", "pending"]));
+    expect(f.attempts).toHaveLength(1);
+    expect(f.clock.pending()).toBe(0);
+  });
+});
+
+describe("Outbox during a flush", () => {
+  async function blockedFirst() {
+    const f = outboxFixture();
+    const gate = deferred<void>();
+    f.script.push(async (body) => {
+      await gate.promise;
+      return storedMessage(DORI, body, 1);
+    });
+    const first = await f.outbox.enqueue(DORI, "первое");
+    const second = await f.outbox.enqueue(DORI, "второе");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    return { f, gate, first, second };
+  }
+
+  it("does not send or write back an item discarded while an earlier one waits", async () => {
+    const { f, gate, second } = await blockedFirst();
+    await f.outbox.discard(second.clientMsgId);
+    gate.resolve();
+    await vi.waitFor(() => expect(f.sent).toHaveLength(1));
+    await f.outbox.flush();
+    expect(bodies(f.attempts)).toEqual(["первое"]);
+    expect(await f.db.outbox.count()).toBe(0);
+  });
+
+  it("sends nothing of a queue emptied by a sign-out and writes none of it back", async () => {
+    const { f, gate } = await blockedFirst();
+    await f.outbox.clear();
+    gate.resolve();
+    await vi.waitFor(() => expect(f.sent).toHaveLength(1));
+    await f.outbox.flush();
+    expect(bodies(f.attempts)).toEqual(["первое"]);
+    expect(await f.db.outbox.count()).toBe(0);
+    expect(f.store.getState().items).toEqual([]);
+  });
+
+  it("does not write back a failing item the user discarded meanwhile", async () => {
+    const f = outboxFixture();
+    const gate = deferred<void>();
+    f.script.push(async () => {
+      await gate.promise;
+      throw refusal(400, "validation_failed");
+    });
+    const item = await f.outbox.enqueue(DORI, "плохое");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    await f.outbox.discard(item.clientMsgId);
+    gate.resolve();
+    await new Promise((r) => setTimeout(r, 20));
+    expect(await f.db.outbox.count()).toBe(0);
+    expect(f.store.getState().items).toEqual([]);
+  });
+
+  it("turns a flush asked for during a pass into one more pass", async () => {
+    const { f, gate } = await blockedFirst();
+    await f.outbox.enqueue(DORI, "третье");
+    gate.resolve();
+    await vi.waitFor(() => expect(bodies(f.attempts)).toEqual(["первое", "второе", "третье"]));
+  });
+
+  it("still calls onSent when the echo removed the item before the ack", async () => {
+    const f = outboxFixture();
+    const gate = deferred<void>();
+    f.script.push(async (body) => {
+      await gate.promise;
+      return storedMessage(DORI, body, 1);
+    });
+    const item = await f.outbox.enqueue(DORI, "эхо");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    f.outbox.acknowledge(item.clientMsgId);
+    gate.resolve();
+    await vi.waitFor(() => expect(f.sent.map((m) => m.clientMsgId)).toEqual([item.clientMsgId]));
+  });
+});
+
+describe("Outbox items", () => {
+  it("stores files only when there are some and builds the plain body from the item", async () => {
+    const f = outboxFixture();
+    const file = { attachmentId: "0190a000-0000-7000-8000-0000000000f1", name: "a.png", mime: "image/png", size: 3 };
+    const plain = await f.outbox.enqueue(DORI, "текст", { files: [] });
+    const withFile = await f.outbox.enqueue(DORI, "", { files: [file], replyToId: plain.clientMsgId });
+    expect("files" in plain).toBe(false);
+    expect("replyToId" in plain).toBe(false);
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(2));
+    expect(f.attempts.map((a) => a.body)).toEqual([
+      { clientMsgId: plain.clientMsgId, body: "текст", attachmentIds: [] },
+      { clientMsgId: withFile.clientMsgId, body: "", attachmentIds: [file.attachmentId], replyToId: plain.clientMsgId },
+    ]);
+  });
+
+  it("builds each attempt's body with prepare when given", async () => {
+    const f = outboxFixture();
+    const prepare = vi.fn((item: { clientMsgId: string }) => ({ clientMsgId: item.clientMsgId, envelopes: [], attachmentIds: [] }));
+    const outbox = new Outbox({ ...f.deps, prepare });
+    const item = await outbox.enqueue(DORI, "тайна");
+    await vi.waitFor(() => expect(f.sent).toHaveLength(1));
+    expect(prepare).toHaveBeenCalledTimes(1);
+    expect(f.attempts[0]?.body).toEqual({ clientMsgId: item.clientMsgId, envelopes: [], attachmentIds: [] });
+  });
+
+  it("retry clears a failed item's error and sends it; an unknown id does nothing", async () => {
+    const f = outboxFixture();
+    f.script.push(refusal(400, "validation_failed", "nope"));
+    const item = await f.outbox.enqueue(DORI, "снова");
+    await vi.waitFor(() => expect(f.store.getState().items[0]?.status).toBe("failed"));
+    await f.outbox.retry("0190a000-0000-7000-8000-00000000dead");
+    expect(f.attempts).toHaveLength(1);
+    await f.outbox.retry(item.clientMsgId);
+    expect(await f.db.outbox.get(item.clientMsgId)).toEqual(expect.not.objectContaining({ error: expect.anything() }));
+    await vi.waitFor(() => expect(f.sent).toHaveLength(1));
+  });
+
+  it("ends the flush with a failed save and can flush again", async () => {
+    const f = outboxFixture();
+    await f.outbox.enqueue(DORI, "x").catch(() => undefined);
+    await vi.waitFor(() => expect(f.sent).toHaveLength(1));
+    const put = vi.spyOn(f.db.outbox, "put").mockRejectedValueOnce(new Error("QuotaExceededError"));
+    f.store.getState().upsert({ clientMsgId: "0190a000-0000-7000-8000-0000000000c9", doriId: DORI, body: "y", createdAt: "2026-01-01T10:00:00.000Z", status: "pending" });
+    await expect(f.outbox.flush()).rejects.toThrow("QuotaExceededError");
+    put.mockRestore();
+    await f.outbox.flush();
+    expect(f.sent).toHaveLength(2);
+  });
+});
+
+describe("useOutbox", () => {
+  const it0 = (id: string, createdAt: string) => ({ clientMsgId: id, doriId: DORI, body: id, createdAt, status: "pending" as const });
+
+  it("keeps items sorted by createdAt, equal times in their order, upsert replacing by id", () => {
+    const store = createOutboxStore();
+    store.getState().load([it0("c", "2026-01-02T00:00:00Z"), it0("a", "2026-01-01T00:00:00Z"), it0("b", "2026-01-01T00:00:00Z")]);
+    expect(store.getState().items.map((i) => i.clientMsgId)).toEqual(["a", "b", "c"]);
+    store.getState().upsert({ ...it0("a", "2026-01-03T00:00:00Z"), status: "failed" });
+    expect(store.getState().items.map((i) => i.clientMsgId)).toEqual(["b", "c", "a"]);
+    store.getState().remove("c");
+    expect(store.getState().items.map((i) => i.clientMsgId)).toEqual(["b", "a"]);
+  });
+});

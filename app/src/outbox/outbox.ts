@@ -1,0 +1,245 @@
+import type { Message, SendMessageBodyInput } from "@vexo/shared";
+import type { LocalDb, OutboxFile, OutboxItem } from "@/db";
+import { useOutbox, type OutboxStore } from "@/stores/outbox";
+import { failureText, judgeFailure } from "./delivery-outcome";
+import { systemClock, type OutboxApi, type OutboxClock, type OutboxDeps, type OutboxRealtime } from "./outbox-deps";
+
+export const ACK_TIMEOUT_MS = 15_000;
+/** First wait before a message the server could not take is tried again; doubles up to the cap. */
+export const RETRY_BASE_MS = 2_000;
+export const RETRY_CAP_MS = 60_000;
+
+type Delivery = "ok" | "offline" | "held" | "failed" | "skipped";
+
+export interface EnqueueOptions {
+  replyToId?: string;
+  files?: OutboxFile[];
+}
+
+/**
+ * Queued messages, kept in the local database until the server accepts them, delivered one at a
+ * time with the same `clientMsgId` on every attempt.
+ */
+export class Outbox {
+  private readonly db: LocalDb;
+  private readonly api: OutboxApi;
+  private readonly realtime: OutboxRealtime;
+  private readonly prepare?: OutboxDeps["prepare"];
+  private readonly onSent: OutboxDeps["onSent"];
+  private readonly store: OutboxStore;
+  private readonly clock: OutboxClock;
+  private readonly uuid: () => string;
+
+  private flushing = false;
+  private again = false;
+  /** Bumped by `reset`, so that a pass started for an earlier sign-in stops touching anything. */
+  private epoch = 0;
+  /** Items the server could not take yet: not tried again before their time. */
+  private readonly held = new Map<string, { until: number; attempts: number }>();
+  /** A rate limit holds every message until this time. */
+  private pausedUntil = 0;
+  private retryTimer: unknown = null;
+
+  constructor(deps: OutboxDeps) {
+    this.db = deps.db;
+    this.api = deps.api;
+    this.realtime = deps.realtime;
+    this.prepare = deps.prepare;
+    this.onSent = deps.onSent;
+    this.store = deps.store ?? useOutbox;
+    this.clock = deps.clock ?? systemClock;
+    this.uuid = deps.uuid ?? (() => crypto.randomUUID());
+  }
+
+  async enqueue(doriId: string, body: string, options: EnqueueOptions = {}): Promise<OutboxItem> {
+    const item: OutboxItem = {
+      clientMsgId: this.uuid(),
+      doriId,
+      body,
+      ...(options.replyToId !== undefined ? { replyToId: options.replyToId } : {}),
+      ...(options.files !== undefined && options.files.length > 0 ? { files: options.files } : {}),
+      createdAt: new Date(this.clock.now()).toISOString(),
+      status: "pending",
+    };
+    await this.save(item);
+    void this.flush().catch(() => undefined);
+    return item;
+  }
+
+  async restore(): Promise<void> {
+    const stored = await this.db.outbox.toArray();
+    // A `sending` item was cut off by a reload or a crash; the table learns on its next save.
+    this.store.getState().load(stored.map((i) => (i.status === "sending" ? { ...i, status: "pending" } : i)));
+    void this.flush().catch(() => undefined);
+  }
+
+  async retry(clientMsgId: string): Promise<void> {
+    const item = this.find(clientMsgId);
+    if (item === undefined) return;
+    const { error: _dropped, ...rest } = item;
+    this.held.delete(clientMsgId);
+    await this.save({ ...rest, status: "pending" });
+    void this.flush().catch(() => undefined);
+  }
+
+  async discard(clientMsgId: string): Promise<void> {
+    this.held.delete(clientMsgId);
+    await this.db.outbox.delete(clientMsgId);
+    this.store.getState().remove(clientMsgId);
+  }
+
+  acknowledge(clientMsgId: string): void {
+    void this.discard(clientMsgId).catch(() => undefined);
+  }
+
+  /** Forgets the retry state of the sign-in that ends; its table and store are emptied by the caller. */
+  reset(): void {
+    this.epoch += 1;
+    this.held.clear();
+    this.pausedUntil = 0;
+    if (this.retryTimer !== null) this.clock.clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+  }
+
+  /** Local sign-out: every queued item goes, stored ones included, and nothing of them is sent. */
+  async clear(): Promise<void> {
+    this.reset();
+    await this.db.outbox.clear();
+    this.store.getState().load([]);
+  }
+
+  async flush(): Promise<void> {
+    if (this.flushing) {
+      this.again = true;
+      return;
+    }
+    this.flushing = true;
+    const epoch = this.epoch;
+    try {
+      let more = true;
+      while (more && epoch === this.epoch) {
+        this.again = false;
+        if ((await this.pass(epoch)) === "offline") return;
+        more = this.again;
+      }
+    } finally {
+      this.flushing = false;
+      this.armRetry();
+    }
+  }
+
+  private async pass(epoch: number): Promise<"done" | "offline"> {
+    if (this.pausedUntil > this.clock.now()) return "offline";
+    const ids = this.store
+      .getState()
+      .items.filter((i) => i.status === "pending")
+      .map((i) => i.clientMsgId);
+    for (const id of ids) {
+      if (epoch !== this.epoch) return "done";
+      const outcome = await this.deliver(id, epoch);
+      if (outcome === "offline") return "offline";
+    }
+    return "done";
+  }
+
+  private async deliver(clientMsgId: string, epoch: number): Promise<Delivery> {
+    // The list of a pass is only a plan: the user may have discarded an item, or a sign-out
+    // emptied the queue, while an earlier item waited for its acknowledgement.
+    const current = this.find(clientMsgId);
+    if (current === undefined || current.status !== "pending" || this.isHeld(clientMsgId)) return "skipped";
+    const item: OutboxItem = { ...current, status: "sending" };
+    await this.save(item);
+    if (epoch !== this.epoch || this.find(clientMsgId) === undefined) return "skipped";
+
+    let stored: Message;
+    try {
+      const body = await this.buildBody(item);
+      const answer =
+        this.realtime.current === "online"
+          ? await this.realtime.sendMessage(item.doriId, body, ACK_TIMEOUT_MS)
+          : await this.api.chats.send(item.doriId, body);
+      if (answer === undefined) throw new Error("the server answered the message with no record");
+      stored = answer;
+    } catch (error) {
+      return this.settleFailure(item, error, epoch);
+    }
+    this.held.delete(clientMsgId);
+    await this.discard(clientMsgId);
+    this.onSent(stored, item);
+    return "ok";
+  }
+
+  private async settleFailure(item: OutboxItem, error: unknown, epoch: number): Promise<Delivery> {
+    const kind = judgeFailure(error);
+    // Gone meanwhile (discarded, echoed by the server, signed out): never written back.
+    const stillQueued = epoch === this.epoch && this.find(item.clientMsgId) !== undefined;
+    if (kind === "failed") {
+      if (stillQueued) await this.save({ ...item, status: "failed", error: failureText(error) });
+      return "failed";
+    }
+    if (stillQueued) await this.save({ ...item, status: "pending" });
+    if (kind === "offline") return "offline";
+    if (!stillQueued) return "held";
+    const until = this.hold(item.clientMsgId, error);
+    // A rate limit holds for every message, so the queue waits; a server fault may be this one's.
+    if (!judgeRateLimited(error)) return "held";
+    this.pausedUntil = until;
+    return "offline";
+  }
+
+  private hold(clientMsgId: string, error: unknown) {
+    const attempts = (this.held.get(clientMsgId)?.attempts ?? 0) + 1;
+    const after = retryAfterMs(error);
+    const backoff = Math.min(RETRY_CAP_MS, RETRY_BASE_MS * 2 ** (attempts - 1));
+    const until = this.clock.now() + Math.max(after, backoff);
+    this.held.set(clientMsgId, { until, attempts });
+    return until;
+  }
+
+  private isHeld(clientMsgId: string) {
+    const hold = this.held.get(clientMsgId);
+    return hold !== undefined && hold.until > this.clock.now();
+  }
+
+  private armRetry() {
+    if (this.retryTimer !== null) this.clock.clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    if (this.held.size === 0) return;
+    const next = Math.min(...[...this.held.values()].map((h) => h.until));
+    this.retryTimer = this.clock.setTimeout(
+      () => {
+        this.retryTimer = null;
+        void this.flush().catch(() => undefined);
+      },
+      Math.max(0, next - this.clock.now()),
+    );
+  }
+
+  private async buildBody(item: OutboxItem): Promise<SendMessageBodyInput> {
+    if (this.prepare) return this.prepare(item);
+    return {
+      clientMsgId: item.clientMsgId,
+      body: item.body,
+      attachmentIds: (item.files ?? []).map((f) => f.attachmentId),
+      ...(item.replyToId !== undefined ? { replyToId: item.replyToId } : {}),
+    };
+  }
+
+  private find(clientMsgId: string) {
+    return this.store.getState().items.find((i) => i.clientMsgId === clientMsgId);
+  }
+
+  private async save(item: OutboxItem) {
+    await this.db.outbox.put(item);
+    this.store.getState().upsert(item);
+  }
+}
+
+function judgeRateLimited(error: unknown) {
+  return typeof error === "object" && error !== null && (error as { code?: unknown }).code === "rate_limited";
+}
+
+function retryAfterMs(error: unknown) {
+  const sec = (error as { retryAfterSec?: unknown } | null)?.retryAfterSec;
+  return typeof sec === "number" && Number.isFinite(sec) && sec > 0 ? sec * 1000 : 0;
+}
