@@ -9,17 +9,16 @@ std::string invalid_args(const std::string& command, const std::string& key,
   return "invalid args `" + key + "` for command `" + command + "`: " + reason;
 }
 
-namespace {
-std::string type_name(const nlohmann::json& v) {
+std::string describe_value(const nlohmann::json& v) {
   if (v.is_number_integer() || v.is_number_unsigned()) return "integer `" + v.dump() + "`";
   if (v.is_number_float()) return "floating point `" + v.dump() + "`";
-  if (v.is_string()) return "string " + v.dump();
+  if (v.is_string())
+    return "string " + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (v.is_boolean()) return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
   if (v.is_null()) return "null";
-  if (v.is_array()) return "a sequence";
-  return "a map";
+  if (v.is_array()) return "sequence";
+  return "map";
 }
-}  // namespace
 
 Result<nlohmann::json> value(const CommandCall& call, const std::string& key) {
   if (std::holds_alternative<RawBody>(call.args)) {
@@ -40,24 +39,26 @@ Result<std::string> string(const CommandCall& call, const std::string& key) {
   auto v = value(call, key);
   if (!v) return fail(v.error());
   if (!v->is_string())
-    return fail(
-        invalid_args(call.name, key, "invalid type: " + type_name(*v) + ", expected a string"));
+    return fail(invalid_args(call.name, key,
+                             "invalid type: " + describe_value(*v) + ", expected a string"));
   return v->get<std::string>();
 }
 
 Result<std::uint32_t> u32(const CommandCall& call, const std::string& key) {
   auto v = value(call, key);
   if (!v) return fail(v.error());
-  if (v->is_number_unsigned()) {
-    auto n = v->get<std::uint64_t>();
-    if (n <= 0xFFFFFFFFull) return static_cast<std::uint32_t>(n);
+  // Parsed JSON holds non-negative integers as unsigned, values built in code as signed:
+  // judge the number, not how it is held.
+  if (v->is_number_integer()) {
+    bool in_range = v->is_number_unsigned()
+                        ? v->get<std::uint64_t>() <= 0xFFFFFFFFull
+                        : v->get<std::int64_t>() >= 0 && v->get<std::int64_t>() <= 0xFFFFFFFFll;
+    if (in_range) return static_cast<std::uint32_t>(v->get<std::uint64_t>());
     return fail(
         invalid_args(call.name, key, "invalid value: integer `" + v->dump() + "`, expected u32"));
   }
-  if (v->is_number_integer())
-    return fail(
-        invalid_args(call.name, key, "invalid value: integer `" + v->dump() + "`, expected u32"));
-  return fail(invalid_args(call.name, key, "invalid type: " + type_name(*v) + ", expected u32"));
+  return fail(
+      invalid_args(call.name, key, "invalid type: " + describe_value(*v) + ", expected u32"));
 }
 
 Result<nlohmann::json> object(const CommandCall& call, const std::string& key) {
@@ -65,7 +66,7 @@ Result<nlohmann::json> object(const CommandCall& call, const std::string& key) {
   if (!v) return fail(v.error());
   if (!v->is_object())
     return fail(
-        invalid_args(call.name, key, "invalid type: " + type_name(*v) + ", expected a map"));
+        invalid_args(call.name, key, "invalid type: " + describe_value(*v) + ", expected a map"));
   return std::move(v).value();
 }
 

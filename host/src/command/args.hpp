@@ -16,6 +16,9 @@ namespace vexo::args {
 std::string invalid_args(const std::string& command, const std::string& key,
                          const std::string& reason);
 
+// How the JSON reader names a value in its type messages: integer `5`, string "x", map, ...
+std::string describe_value(const nlohmann::json& value);
+
 // The raw JSON value of a required key (the missing-key and bytes-payload checks only).
 Result<nlohmann::json> value(const CommandCall& call, const std::string& key);
 

@@ -22,6 +22,9 @@ void Responder::deliver(Answer answer) const {
 
 void Responder::resolve(nlohmann::json value) const { deliver(std::move(value)); }
 void Responder::resolve_bytes(std::string bytes) const { deliver(BytesAnswer{std::move(bytes)}); }
+void Responder::resolve_json_text(std::string compact_json) const {
+  deliver(JsonTextAnswer{std::move(compact_json)});
+}
 void Responder::reject(std::string message) const { deliver(RejectAnswer{std::move(message)}); }
 bool Responder::answered() const { return state_ && state_->answered.load(); }
 

@@ -19,7 +19,13 @@ struct RejectAnswer {
   std::string message;
 };
 
-using Answer = std::variant<nlohmann::json, BytesAnswer, RejectAnswer>;
+// A JSON answer already serialised, for answers whose member order matters (nlohmann::json
+// keeps object members sorted by name).
+struct JsonTextAnswer {
+  std::string text;
+};
+
+using Answer = std::variant<nlohmann::json, BytesAnswer, RejectAnswer, JsonTextAnswer>;
 
 class Responder {
  public:
@@ -30,6 +36,7 @@ class Responder {
 
   void resolve(nlohmann::json value) const;
   void resolve_bytes(std::string bytes) const;
+  void resolve_json_text(std::string compact_json) const;
   void reject(std::string message) const;
 
   // True once an answer was given through any copy of this handle.

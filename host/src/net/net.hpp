@@ -19,6 +19,8 @@ struct NetConfig;  // net/net_config.hpp
 struct Net {
   std::shared_ptr<DohState> dns;
   std::shared_ptr<HttpClient> client;
+  // What Net was built from; connections that make their own TLS context (wss) read it.
+  std::shared_ptr<const NetConfig> config;
 
   std::mutex sockets_mutex;  // held for one lookup, insertion or removal, never across a wait
   std::unordered_map<std::uint32_t, SocketSender> sockets;

@@ -13,11 +13,23 @@
 namespace vexo {
 
 struct DohState;
+enum class DnsSource;
 
 using ResolvedAddresses = std::vector<boost::asio::ip::address>;
 using ResolveDone = std::function<void(Result<ResolvedAddresses>)>;
 
-// Asynchronous; `done` runs exactly once, on a runtime worker thread.
+struct DnsResolution {
+  ResolvedAddresses addresses;  // never empty
+  DnsSource source;
+};
+using ResolutionDone = std::function<void(Result<DnsResolution>)>;
+
+// Asynchronous; `done` runs exactly once, on a runtime worker thread. The error texts are
+// the system resolver's; a DNS-over-HTTPS failure falls back to it and never shows.
+void resolve_host_with_source(const std::shared_ptr<DohState>& state, const std::string& host,
+                              ResolutionDone done);
+
+// The same, for callers that need only the addresses.
 void resolve_host(const std::shared_ptr<DohState>& state, const std::string& host,
                   ResolveDone done);
 

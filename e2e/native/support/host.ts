@@ -1,0 +1,98 @@
+// Starts the real desktop host under WebKitWebDriver, each run with its own runtime directory
+// (so its single-instance socket is its own) and its own website data.
+import { type ChildProcess, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { z } from "zod";
+import { type Session, newSession, waitForDriver } from "./webdriver";
+
+const repoRoot = resolve(import.meta.dirname, "../../..");
+
+/** The host binary under test: VEXO_HOST_BIN, else the one `make` builds. */
+export function hostBinary(): string {
+  return resolve(repoRoot, process.env.VEXO_HOST_BIN ?? "build/host/vexo-chat");
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((done, failed) => {
+    const server = createServer();
+    server.once("error", failed);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      server.close(() => (typeof address === "object" && address ? done(address.port) : failed(new Error("no port"))));
+    });
+  });
+}
+
+export interface RunningHost {
+  session: Session;
+  runtimeDir: string;
+  /** The environment the host runs with; a second launch must use the same. */
+  env: NodeJS.ProcessEnv;
+  stop(): Promise<void>;
+}
+
+export async function launchHost(): Promise<RunningHost> {
+  const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    XDG_RUNTIME_DIR: join(home, "run"),
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+  };
+  mkdirSync(join(home, "run"), { mode: 0o700 });
+
+  const port = await freePort();
+  const driver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env,
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  await waitForDriver(base, 10_000);
+  const session = await newSession(base, hostBinary(), ["--automation"]);
+  await session.setScriptTimeout(20_000);
+  return {
+    session,
+    runtimeDir: join(home, "run"),
+    env,
+    async stop() {
+      await session.delete().catch(() => undefined);
+      driver.kill("SIGTERM");
+      await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+const invokeAnswer = z.union([
+  z.object({ ok: z.literal(true), value: z.unknown() }),
+  z.object({ ok: z.literal(false), error: z.string() }),
+]);
+export type InvokeAnswer = z.infer<typeof invokeAnswer>;
+
+/** Calls a command through the page's bridge; a raw-byte answer comes back as its bytes. */
+export async function invoke(session: Session, command: string, args?: unknown): Promise<InvokeAnswer> {
+  const answer = await session.executeAsync(
+    `const [command, args, done] = arguments;
+     window.__VEXO_IPC__.invoke(command, args).then(
+       (value) => done({ ok: true, value: value instanceof ArrayBuffer ? { bytes: [...new Uint8Array(value)] } : value }),
+       (error) => done({ ok: false, error: String(error) }));`,
+    [command, args ?? null],
+  );
+  return invokeAnswer.parse(answer);
+}
+
+/** Waits until the page has loaded and the bridge is present. */
+export async function waitForBridge(session: Session): Promise<void> {
+  const deadline = Date.now() + 15_000;
+  for (;;) {
+    const ready = await session.execute(
+      "return document.readyState === 'complete' && typeof window.__VEXO_IPC__ === 'object';",
+    );
+    if (ready === true) return;
+    if (Date.now() > deadline) throw new Error("the page's bridge did not appear");
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}

@@ -1,0 +1,80 @@
+// Reading the host's processes from /proc: which processes run the host binary for a given
+// runtime directory, their descendants (the web and network processes), start times and
+// memory.
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+
+function pids(): number[] {
+  return readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number);
+}
+
+function readOr(path: string, fallback: string): string {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return fallback;
+  }
+}
+
+/** Fields of /proc/<pid>/stat after the command name (index 0 is the state). */
+function statFields(pid: number): string[] {
+  const stat = readOr(`/proc/${pid}/stat`, "");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
+export function parentOf(pid: number): number {
+  return Number(statFields(pid)[1] ?? 0);
+}
+
+/** Processes running `binary` whose XDG_RUNTIME_DIR is `runtimeDir`. */
+export function hostPids(binary: string, runtimeDir: string): number[] {
+  return pids().filter((pid) => {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== binary) return false;
+    } catch {
+      return false;
+    }
+    const environ = readOr(`/proc/${pid}/environ`, "").split("\0");
+    return environ.includes(`XDG_RUNTIME_DIR=${runtimeDir}`);
+  });
+}
+
+export function descendants(root: number): number[] {
+  const children = new Map<number, number[]>();
+  for (const pid of pids()) {
+    const parent = parentOf(pid);
+    children.set(parent, [...(children.get(parent) ?? []), pid]);
+  }
+  const found: number[] = [];
+  const stack = [root];
+  while (stack.length > 0) {
+    const pid = stack.pop() as number;
+    for (const child of children.get(pid) ?? []) {
+      found.push(child);
+      stack.push(child);
+    }
+  }
+  return found;
+}
+
+/** When the process started, in milliseconds since the epoch (10 ms resolution). */
+export function startedAtMs(pid: number, clockTicksPerSecond = 100): number {
+  const ticks = Number(statFields(pid)[19]);
+  const bootLine = readOr("/proc/stat", "").split("\n").find((line) => line.startsWith("btime "));
+  const bootSeconds = Number(bootLine?.split(" ")[1] ?? 0);
+  return bootSeconds * 1000 + (ticks * 1000) / clockTicksPerSecond;
+}
+
+export function commandName(pid: number): string {
+  return readOr(`/proc/${pid}/comm`, "?").trim();
+}
+
+/** Resident and proportional set sizes in KiB. */
+export function memoryKiB(pid: number): { rss: number; pss: number } {
+  const field = (text: string, name: string) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(text)?.[1] ?? 0);
+  return {
+    rss: field(readOr(`/proc/${pid}/status`, ""), "VmRSS"),
+    pss: field(readOr(`/proc/${pid}/smaps_rollup`, ""), "Pss"),
+  };
+}

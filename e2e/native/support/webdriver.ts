@@ -1,0 +1,117 @@
+// A small W3C WebDriver client over fetch, enough to drive the desktop host through
+// WebKitWebDriver: sessions, scripts, frames and the window rectangle.
+import { z } from "zod";
+
+const errorBody = z.object({
+  value: z.object({ error: z.string(), message: z.string() }).passthrough(),
+});
+const valueBody = z.object({ value: z.unknown() });
+const sessionBody = z.object({
+  value: z.object({ sessionId: z.string(), capabilities: z.record(z.string(), z.unknown()) }),
+});
+const elementBody = z.object({ value: z.record(z.string(), z.string()) });
+const rectBody = z.object({
+  value: z.object({ x: z.number(), y: z.number(), width: z.number(), height: z.number() }),
+});
+
+export type Rect = z.infer<typeof rectBody>["value"];
+export type ElementRef = Record<string, string>;
+
+export class WebDriverError extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(`${code}: ${message}`);
+  }
+}
+
+async function request(url: string, method: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(url, {
+    method,
+    headers: body === undefined ? undefined : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json: unknown = await response.json();
+  if (!response.ok) {
+    const failure = errorBody.safeParse(json);
+    if (failure.success) throw new WebDriverError(failure.data.value.error, failure.data.value.message);
+    throw new WebDriverError("unknown error", `HTTP ${response.status}`);
+  }
+  return json;
+}
+
+export class Session {
+  constructor(
+    private readonly base: string,
+    readonly id: string,
+  ) {}
+
+  private url(path: string): string {
+    return `${this.base}/session/${this.id}${path}`;
+  }
+
+  async execute(script: string, args: unknown[] = []): Promise<unknown> {
+    return valueBody.parse(await request(this.url("/execute/sync"), "POST", { script, args })).value;
+  }
+
+  /** The script's last argument is the callback that finishes it. */
+  async executeAsync(script: string, args: unknown[] = []): Promise<unknown> {
+    return valueBody.parse(await request(this.url("/execute/async"), "POST", { script, args })).value;
+  }
+
+  async setScriptTimeout(ms: number): Promise<void> {
+    await request(this.url("/timeouts"), "POST", { script: ms });
+  }
+
+  async findElement(css: string): Promise<ElementRef> {
+    const body = await request(this.url("/element"), "POST", { using: "css selector", value: css });
+    return elementBody.parse(body).value;
+  }
+
+  async switchToFrame(element: ElementRef | null): Promise<void> {
+    await request(this.url("/frame"), "POST", { id: element });
+  }
+
+  async windowRect(): Promise<Rect> {
+    return rectBody.parse(await request(this.url("/window/rect"), "GET")).value;
+  }
+
+  async navigate(url: string): Promise<void> {
+    await request(this.url("/url"), "POST", { url });
+  }
+
+  async currentUrl(): Promise<string> {
+    return z.string().parse(valueBody.parse(await request(this.url("/url"), "GET")).value);
+  }
+
+  async closeWindow(): Promise<void> {
+    await request(this.url("/window"), "DELETE");
+  }
+
+  async delete(): Promise<void> {
+    await request(this.url(""), "DELETE");
+  }
+}
+
+export async function waitForDriver(base: string, timeoutMs: number): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const body = valueBody.parse(await request(`${base}/status`, "GET"));
+      const ready = z.object({ ready: z.boolean() }).safeParse(body.value);
+      if (ready.success && ready.data.ready) return;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not start at ${base}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+export async function newSession(base: string, binary: string, args: string[]): Promise<Session> {
+  const body = await request(`${base}/session`, "POST", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
+  });
+  return new Session(base, sessionBody.parse(body).value.sessionId);
+}

@@ -1,8 +1,0 @@
-// Stand-in until the command's own body lands; its owner deletes this file.
-#include "command/command_bodies.hpp"
-
-namespace vexo::commands {
-void secure_delete(CommandCall& call) {
-  call.responder.reject("command secure_delete is not available in this build");
-}
-}  // namespace vexo::commands

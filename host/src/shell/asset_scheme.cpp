@@ -1,0 +1,64 @@
+#include "shell/asset_scheme.hpp"
+
+#include <memory>
+
+#include "runtime/runtime.hpp"
+#include "shell/asset_lookup.hpp"
+#include "shell/brotli.hpp"
+#include "shell/csp_header.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/scheme_response.hpp"
+#include "shell/shell.hpp"
+
+namespace vexo::shell {
+
+namespace {
+
+std::string decoded_path(const char* path) {
+  if (!path) return {};
+  GCharPtr decoded(g_uri_unescape_string(path, nullptr));
+  return decoded ? std::string(decoded.get()) : std::string(path);
+}
+
+// A reference to the request that is only ever released on the main thread.
+using RequestRef = std::shared_ptr<GObjectPtr<WebKitURISchemeRequest>>;
+
+}  // namespace
+
+void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const auto& table = *shell->config().assets;
+  auto resolved = resolve_asset(table, decoded_path(webkit_uri_scheme_request_get_path(request)));
+  if (!resolved) {
+    fail_scheme_request(request, G_IO_ERROR_NOT_FOUND, "not found");
+    return;
+  }
+
+  SchemeAnswer answer;
+  answer.content_type = std::string(content_type_for(resolved->key));
+  if (is_html(resolved->key)) {
+    answer.headers.emplace_back(
+        "Content-Security-Policy",
+        csp_header(shell->config().content_security_policy, table.global_script_hashes,
+                   shell->launch_script_hashes(), table.hashes_for_document(resolved->key)));
+  }
+
+  auto ref = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(retain(request));
+  const EmbeddedAsset* entry = resolved->entry;
+  runtime().spawn_blocking([ref = std::move(ref), entry, answer = std::move(answer)]() mutable {
+    auto bytes = brotli_decompress(entry->compressed, entry->size);
+    // The posted task holds the only reference from here on.
+    MainQueue::instance().post(
+        [ref = std::move(ref), bytes = std::move(bytes), answer = std::move(answer)]() mutable {
+          if (!bytes) {
+            fail_scheme_request(ref->get(), G_IO_ERROR_FAILED, bytes.error());
+            return;
+          }
+          answer.body = std::move(bytes).value();
+          finish_scheme_request(ref->get(), std::move(answer));
+        });
+  });
+}
+
+}  // namespace vexo::shell

@@ -1,0 +1,67 @@
+#include "shell/ipc_call.hpp"
+
+#include <glib.h>
+
+#include "shell/gobject_ptr.hpp"
+
+namespace vexo::shell {
+
+bool on_app_origin(std::string_view uri) {
+  if (!uri.starts_with(kAppOrigin)) return false;
+  std::string_view rest = uri.substr(kAppOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+CallerVerdict check_caller(const LaunchKey& key, const CallerFacts& caller) {
+  if (!key.matches(caller.presented_key)) return CallerVerdict::wrong_key;
+  // A document of another origin (a sandboxed frame, a page navigated elsewhere) presents
+  // another Origin; the window's own document must also still be the app.
+  if (caller.origin != kAppOrigin || !on_app_origin(caller.document_uri))
+    return CallerVerdict::foreign_caller;
+  return CallerVerdict::accepted;
+}
+
+std::string refusal_text(CallerVerdict verdict) {
+  switch (verdict) {
+    case CallerVerdict::wrong_key:
+      return "IPC call refused: missing or invalid key";
+    case CallerVerdict::foreign_caller:
+      return "IPC call refused: the caller is not the main frame of the app origin";
+    case CallerVerdict::accepted:
+      break;
+  }
+  return {};
+}
+
+std::optional<std::string> command_from_path(std::string_view path) {
+  if (path.starts_with('/')) path.remove_prefix(1);
+  if (path.empty()) return std::nullopt;
+  GCharPtr decoded(g_uri_unescape_segment(path.data(), path.data() + path.size(), nullptr));
+  if (!decoded) return std::nullopt;
+  std::string name(decoded.get());
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+const std::string* find_header(const Headers& headers, std::string_view lower_name) {
+  for (const auto& [name, value] : headers)
+    if (name == lower_name) return &value;
+  return nullptr;
+}
+
+Result<CommandArgs> command_args(std::string_view content_type, std::string body,
+                                 const Headers& headers) {
+  std::string_view type = content_type.substr(0, content_type.find(';'));
+  if (type == "application/octet-stream") {
+    RawBody raw;
+    raw.bytes = std::move(body);
+    raw.headers = headers;
+    return CommandArgs(std::move(raw));
+  }
+  if (body.empty()) return CommandArgs(nlohmann::json::object());
+  auto parsed = nlohmann::json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return fail("IPC call refused: the arguments are not valid JSON");
+  return CommandArgs(std::move(parsed));
+}
+
+}  // namespace vexo::shell

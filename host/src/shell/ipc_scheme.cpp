@@ -1,0 +1,212 @@
+#include "shell/ipc_scheme.hpp"
+
+#include <libsoup/soup.h>
+
+#include <array>
+#include <memory>
+
+#include "shell/gobject_ptr.hpp"
+#include "shell/ipc_call.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/scheme_response.hpp"
+#include "shell/shell.hpp"
+
+namespace vexo::shell {
+
+namespace {
+
+constexpr gsize kChunk = 64 * 1024;
+
+void cors(SchemeAnswer& answer) {
+  answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
+  answer.headers.emplace_back("Vary", "Origin");
+}
+
+SchemeAnswer text_answer(int status, std::string text) {
+  SchemeAnswer answer;
+  answer.status = status;
+  answer.content_type = "text/plain; charset=utf-8";
+  answer.body = std::move(text);
+  cors(answer);
+  return answer;
+}
+
+SchemeAnswer answer_for(Answer answer) {
+  if (auto* json = std::get_if<nlohmann::json>(&answer)) {
+    SchemeAnswer out;
+    out.content_type = "application/json";
+    out.body = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    cors(out);
+    return out;
+  }
+  if (auto* bytes = std::get_if<BytesAnswer>(&answer)) {
+    SchemeAnswer out;
+    out.content_type = "application/octet-stream";
+    out.body = std::move(bytes->bytes);
+    cors(out);
+    return out;
+  }
+  return text_answer(400, std::move(std::get<RejectAnswer>(answer).message));
+}
+
+Headers request_headers(WebKitURISchemeRequest* request) {
+  Headers headers;
+  SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
+  if (!soup) return headers;
+  soup_message_headers_foreach(
+      soup,
+      [](const char* name, const char* value, gpointer data) {
+        GCharPtr lower(g_ascii_strdown(name, -1));
+        static_cast<Headers*>(data)->emplace_back(lower.get(), value);
+      },
+      &headers);
+  return headers;
+}
+
+void answer_preflight(WebKitURISchemeRequest* request, const Headers& headers) {
+  SchemeAnswer answer;
+  answer.status = 204;
+  cors(answer);
+  answer.headers.emplace_back("Access-Control-Allow-Methods", "POST");
+  const std::string* asked = find_header(headers, "access-control-request-headers");
+  answer.headers.emplace_back("Access-Control-Allow-Headers",
+                              asked ? *asked : std::string("content-type"));
+  answer.headers.emplace_back("Access-Control-Max-Age", "600");
+  finish_scheme_request(request, std::move(answer));
+}
+
+// One call whose body is still being read.
+struct PendingCall {
+  Shell* shell = nullptr;
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> body;
+  std::string name;
+  std::string page;
+  Headers headers;
+  std::uint64_t generation = 0;
+  std::string bytes;
+  std::array<char, kChunk> buffer{};
+};
+
+void dispatch(std::unique_ptr<PendingCall> pending) {
+  Shell& shell = *pending->shell;
+  const std::string* type = find_header(pending->headers, "content-type");
+  auto args =
+      command_args(type ? *type : "application/json", std::move(pending->bytes), pending->headers);
+  if (!args) {
+    finish_scheme_request(pending->request.get(), text_answer(400, args.error()));
+    return;
+  }
+
+  // The answer may come from any thread; it is carried out on the main thread, and only
+  // while the document that asked is still the one shown.
+  auto request = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(pending->request));
+  auto link = shell.page_link();
+  std::uint64_t generation = pending->generation;
+  Responder responder([request, link, generation](Answer answer) mutable {
+    MainQueue::instance().post(
+        [request = std::move(request), link, generation, answer = std::move(answer)]() mutable {
+          if (!link->is_current(generation)) {
+            fail_scheme_request(request->get(), G_IO_ERROR_CANCELLED, "the page has reloaded");
+            return;
+          }
+          finish_scheme_request(request->get(), answer_for(std::move(answer)));
+        });
+  });
+
+  CommandCall call;
+  call.name = std::move(pending->name);
+  call.args = std::move(args).value();
+  call.responder = std::move(responder);
+  call.channels = channel_resolver(link, generation, std::move(pending->page));
+  shell.route(std::move(call));
+}
+
+void read_more(std::unique_ptr<PendingCall> pending);
+
+void chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+  GError* raw = nullptr;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw);
+  GErrorPtr error(raw);
+  if (n < 0) {
+    finish_scheme_request(pending->request.get(),
+                          text_answer(400, std::string("IPC call refused: cannot read its body: ") +
+                                               (error ? error->message : "unknown error")));
+    return;
+  }
+  if (n == 0) {
+    dispatch(std::move(pending));
+    return;
+  }
+  if (pending->bytes.size() + std::size_t(n) > kMaxCallBody) {
+    finish_scheme_request(pending->request.get(),
+                          text_answer(413, "IPC call refused: the body is too large"));
+    return;
+  }
+  pending->bytes.append(pending->buffer.data(), std::size_t(n));
+  read_more(std::move(pending));
+}
+
+void read_more(std::unique_ptr<PendingCall> pending) {
+  GInputStream* stream = pending->body.get();
+  void* buffer = pending->buffer.data();
+  g_input_stream_read_async(stream, buffer, kChunk, G_PRIORITY_DEFAULT, nullptr, chunk_read,
+                            pending.release());
+}
+
+}  // namespace
+
+void handle_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  Headers headers = request_headers(request);
+  std::string method = webkit_uri_scheme_request_get_http_method(request)
+                           ? webkit_uri_scheme_request_get_http_method(request)
+                           : "GET";
+  if (method == "OPTIONS") {
+    answer_preflight(request, headers);
+    return;
+  }
+
+  const std::string* key = find_header(headers, kKeyHeader);
+  const std::string* origin = find_header(headers, "origin");
+  const char* document = webkit_web_view_get_uri(shell->web_view());
+  CallerFacts caller{key ? std::string_view(*key) : std::string_view(),
+                     origin ? std::string_view(*origin) : std::string_view(),
+                     document ? std::string_view(document) : std::string_view()};
+  if (webkit_uri_scheme_request_get_web_view(request) != shell->web_view())
+    caller.document_uri = {};
+  CallerVerdict verdict = check_caller(shell->key(), caller);
+  if (verdict != CallerVerdict::accepted) {
+    finish_scheme_request(request, text_answer(403, refusal_text(verdict)));
+    return;
+  }
+  if (method != "POST") {
+    finish_scheme_request(request, text_answer(405, "IPC call refused: only POST is accepted"));
+    return;
+  }
+  auto name = command_from_path(webkit_uri_scheme_request_get_path(request)
+                                    ? webkit_uri_scheme_request_get_path(request)
+                                    : "");
+  if (!name) {
+    finish_scheme_request(request, text_answer(400, "IPC call refused: no command named"));
+    return;
+  }
+
+  auto pending = std::make_unique<PendingCall>();
+  pending->shell = shell;
+  pending->request = retain(request);
+  pending->name = std::move(*name);
+  const std::string* page = find_header(headers, kPageHeader);
+  pending->page = page ? *page : std::string();
+  pending->headers = std::move(headers);
+  pending->generation = shell->page_link()->generation();
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    pending->body = adopt(body);
+    read_more(std::move(pending));
+  } else {
+    dispatch(std::move(pending));
+  }
+}
+
+}  // namespace vexo::shell
