@@ -1,0 +1,221 @@
+import type { DeviceKey, Envelope, Message } from "@vexo/shared";
+import { SECURE_KEYS } from "../lib/secure-keys";
+import type { SecureStore } from "../platform/types";
+import {
+  deserializeSecret,
+  envelopeAd,
+  generateKeyPair,
+  isPublicKeyText,
+  openFrom,
+  sealFor,
+  serializeSecret,
+  systemRandom,
+  type KeyPair,
+  type RandomSource,
+} from "./crypto";
+import { E2eeUnavailableError, NO_PEER_TEXT, NOT_READY_TEXT } from "./errors";
+import { decodePayload, encodePayload, type E2eePayload, type OutboxFile } from "./payload";
+import { deriveLocalKey, SealedDecryptedStore, type DecryptedTable } from "./local-store";
+import { safetyNumber } from "./safety-number";
+import { cryptoReady } from "./sodium";
+
+export const DEVICES_TTL_MS = 30_000;
+
+/** The two key endpoints E2ee needs; the REST client's `keys` group fits. */
+export interface E2eeKeysApi {
+  keys: {
+    register(deviceId: string, publicKey: string): Promise<DeviceKey>;
+    forDori(doriId: string): Promise<{ devices: DeviceKey[] }>;
+  };
+}
+
+export interface E2eeDeps {
+  api: E2eeKeysApi;
+  store: SecureStore;
+  decrypted: DecryptedTable;
+  deviceId: () => string | Promise<string>;
+  random?: RandomSource;
+  now?: () => number;
+}
+
+export interface LocalMatch {
+  id: string;
+  doriId: string;
+  body: string;
+  createdAt: string;
+}
+
+interface Identity {
+  pair: KeyPair;
+  keyId: string;
+  localKey: Uint8Array;
+}
+
+const cacheKey = (message: Message) => `${message.id}:${message.editedAt ?? ""}`;
+
+export class E2ee {
+  private identity: Identity | null = null;
+  private readonly devices = new Map<string, { list: DeviceKey[]; at: number }>();
+  private readonly plaintexts = new Map<string, E2eePayload | null>();
+  private readonly files = new Map<string, OutboxFile>();
+  private readonly local: SealedDecryptedStore;
+  private readonly random: RandomSource;
+  private readonly now: () => number;
+
+  constructor(private readonly deps: E2eeDeps) {
+    this.random = deps.random ?? systemRandom;
+    this.now = deps.now ?? Date.now;
+    this.local = new SealedDecryptedStore(deps.decrypted, this.random);
+  }
+
+  get keyId(): string | null {
+    return this.identity?.keyId ?? null;
+  }
+
+  async init(): Promise<void> {
+    await cryptoReady();
+    const { store } = this.deps;
+    const storedSecret = await store.get(SECURE_KEYS.e2eeSecretKey);
+    const storedPublic = await store.get(SECURE_KEYS.e2eePublicKey);
+    let pair: KeyPair;
+    if (storedSecret === null || storedPublic === null) {
+      pair = generateKeyPair();
+      await store.set(SECURE_KEYS.e2eeSecretKey, serializeSecret(pair.secretKey));
+      await store.set(SECURE_KEYS.e2eePublicKey, pair.publicKey);
+    } else {
+      pair = { publicKey: storedPublic, secretKey: deserializeSecret(storedSecret) };
+    }
+    const registered = await this.deps.api.keys.register(await this.deps.deviceId(), pair.publicKey);
+    this.identity = { pair, keyId: registered.id, localKey: deriveLocalKey(pair.secretKey) };
+  }
+
+  async reset(): Promise<void> {
+    this.identity = null;
+    this.devices.clear();
+    this.plaintexts.clear();
+    this.files.clear();
+    await this.deps.store.delete(SECURE_KEYS.e2eeSecretKey);
+    await this.deps.store.delete(SECURE_KEYS.e2eePublicKey);
+    await this.local.clear();
+  }
+
+  async seal(doriId: string, clientMsgId: string, meId: string, payload: E2eePayload): Promise<Envelope[]> {
+    const me = this.identity;
+    if (!me) throw new E2eeUnavailableError(NOT_READY_TEXT);
+    // A peer's broken or low-order key must not stop the chat: that device is skipped.
+    const devices = (await this.doriDevices(doriId, true)).filter(
+      (device) => !device.revoked && isPublicKeyText(device.publicKey),
+    );
+    if (!devices.some((device) => device.userId !== meId)) throw new E2eeUnavailableError(NO_PEER_TEXT);
+    if (!devices.some((device) => device.id === me.keyId)) {
+      devices.push({ id: me.keyId, userId: meId, deviceId: "", createdAt: "", publicKey: me.pair.publicKey, revoked: false });
+    }
+    const plaintext = encodePayload(payload);
+    const envelopes: Envelope[] = [];
+    let reachesPeer = false;
+    for (const device of devices) {
+      let sealed;
+      try {
+        sealed = sealFor(me.pair, device.publicKey, plaintext, envelopeAd(doriId, clientMsgId, me.keyId, device.id), this.random);
+      } catch {
+        continue;
+      }
+      envelopes.push({ senderDeviceId: me.keyId, recipientDeviceId: device.id, ...sealed });
+      if (device.userId !== meId) reachesPeer = true;
+    }
+    if (!reachesPeer) throw new E2eeUnavailableError(NO_PEER_TEXT);
+    return envelopes;
+  }
+
+  remember(message: Message, payload: E2eePayload): void {
+    this.plaintexts.set(cacheKey(message), payload);
+    for (const file of payload.files ?? []) this.files.set(file.attachmentId, file);
+    const me = this.identity;
+    if (!me) return;
+    this.local
+      .put(me.localKey, {
+        id: message.id,
+        doriId: message.doriId,
+        body: payload.text ?? "",
+        files: payload.files ?? [],
+        createdAt: message.createdAt,
+      })
+      .catch(() => undefined);
+  }
+
+  fileSecret(attachmentId: string): OutboxFile | undefined {
+    return this.files.get(attachmentId);
+  }
+
+  async open(message: Message): Promise<Message> {
+    if (message.kind !== "encrypted" || message.deletedAt !== null) return message;
+    const me = this.identity;
+    if (!me) return { ...message, body: null };
+    const key = cacheKey(message);
+    let payload: E2eePayload | null | undefined = this.plaintexts.get(key);
+    if (payload === undefined) {
+      payload = await this.decrypt(me, message);
+      if (payload) this.remember(message, payload);
+      else this.plaintexts.set(key, null);
+    }
+    return { ...message, body: payload?.text ?? null };
+  }
+
+  openAll(messages: Message[]): Promise<Message[]> {
+    return Promise.all(messages.map((message) => this.open(message)));
+  }
+
+  canRead(message: Message): boolean {
+    return this.plaintexts.get(cacheKey(message)) !== null;
+  }
+
+  async safetyNumberFor(doriId: string, meId: string, peerId: string): Promise<string | null> {
+    if (!this.identity) return null;
+    const devices = (await this.doriDevices(doriId, true)).filter((device) => !device.revoked);
+    const keysOf = (userId: string) => devices.filter((d) => d.userId === userId).map((d) => d.publicKey);
+    const peerKeys = keysOf(peerId);
+    if (peerKeys.length === 0) return null;
+    return safetyNumber([
+      { userId: meId, publicKeys: keysOf(meId) },
+      { userId: peerId, publicKeys: peerKeys },
+    ]);
+  }
+
+  /** The newest stored plaintexts containing the query; needs the local key to read them. */
+  async searchLocal(query: string, limit = 20): Promise<LocalMatch[]> {
+    const needle = query.trim().toLowerCase();
+    const me = this.identity;
+    if (needle.length < 2 || !me) return [];
+    const found = await this.local.newestMatching(me.localKey, (body) => body.toLowerCase().includes(needle), limit);
+    return found
+      .sort((a, b) => b.createdAt.localeCompare(a.createdAt))
+      .map(({ id, doriId, body, createdAt }) => ({ id, doriId, body, createdAt }));
+  }
+
+  private async doriDevices(doriId: string, fresh: boolean): Promise<DeviceKey[]> {
+    const cached = this.devices.get(doriId);
+    if (!fresh && cached && this.now() - cached.at < DEVICES_TTL_MS) return [...cached.list];
+    const { devices } = await this.deps.api.keys.forDori(doriId);
+    this.devices.set(doriId, { list: devices, at: this.now() });
+    return [...devices];
+  }
+
+  private async decrypt(me: Identity, message: Message): Promise<E2eePayload | null> {
+    const envelope = message.envelopes.find((candidate) => candidate.recipientDeviceId === me.keyId);
+    if (!envelope) {
+      const record = await this.local.get(me.localKey, message.id);
+      if (!record) return null;
+      return { v: 1, ...(record.body ? { text: record.body } : {}), files: record.files };
+    }
+    const findSender = (list: DeviceKey[]) => list.find((device) => device.id === envelope.senderDeviceId);
+    let sender = findSender(await this.doriDevices(message.doriId, false));
+    sender ??= findSender(await this.doriDevices(message.doriId, true));
+    if (!sender || sender.userId !== message.senderId) return null;
+    try {
+      const ad = envelopeAd(message.doriId, message.clientMsgId, envelope.senderDeviceId, envelope.recipientDeviceId);
+      return decodePayload(openFrom(me.pair, sender.publicKey, envelope, ad));
+    } catch {
+      return null;
+    }
+  }
+}

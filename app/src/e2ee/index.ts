@@ -1,0 +1,7 @@
+export * from "./crypto";
+export * from "./e2ee";
+export * from "./errors";
+export * from "./local-store";
+export * from "./payload";
+export * from "./safety-number";
+export { cryptoReady } from "./sodium";
