@@ -19,7 +19,8 @@ import {
 import { safetyCanonical, safetyDigits, safetyNumber } from "./safety-number";
 import { cryptoReady, sodium } from "./sodium";
 
-beforeAll(() => cryptoReady());
+// Cases below build their fixtures while the suite is collected, before any hook runs.
+await cryptoReady();
 
 const pairOf = (keyId: string): KeyPair => {
   const device = vectors.devices.find((d) => d.keyId === keyId)!;
