@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of a page's ws:/wss: URL that the connector needs.
+// What the connector needs of a page's ws:/wss: URL.
 #include <cstdint>
 #include <string>
 #include <string_view>
