@@ -1,7 +1,5 @@
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
+import { launchChromium as launchSharedChromium } from "../../web/support/chromium";
 
 export interface KitBrowser {
   context: BrowserContext;
@@ -9,22 +7,9 @@ export interface KitBrowser {
   close: () => Promise<void>;
 }
 
-/** Debian's Chromium with a fresh profile and nothing that reaches the network on its own. */
+/** The shared Chromium launch, fixed to the locale, zone and scale the reference images use. */
 export async function launchChromium(): Promise<KitBrowser> {
-  const profile = await mkdtemp(join(tmpdir(), "vexo-kit-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+  const { context, close } = await launchSharedChromium({
     viewport: { width: 1280, height: 900 },
     deviceScaleFactor: 1,
     locale: "ru-RU",
@@ -38,9 +23,6 @@ export async function launchChromium(): Promise<KitBrowser> {
       if (reducedMotion) await page.emulateMedia({ reducedMotion: "reduce" });
       return page;
     },
-    close: async () => {
-      await context.close();
-      await rm(profile, { recursive: true, force: true });
-    },
+    close,
   };
 }

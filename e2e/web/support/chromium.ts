@@ -1,7 +1,7 @@
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium, type BrowserContext } from "playwright-core";
+import { chromium, type BrowserContext, type LaunchOptions } from "playwright-core";
 
 export interface Chromium {
   context: BrowserContext;
@@ -9,9 +9,12 @@ export interface Chromium {
 }
 
 /** Debian's Chromium with a fresh profile and nothing that reaches the network on its own. */
-export async function launchChromium(): Promise<Chromium> {
-  const profile = await mkdtemp(join(tmpdir(), "vexo-web-chromium-"));
+export async function launchChromium(
+  contextOptions: Omit<Parameters<typeof chromium.launchPersistentContext>[1], keyof LaunchOptions> = {},
+): Promise<Chromium> {
+  const profile = await mkdtemp(join(tmpdir(), "vexo-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...contextOptions,
     executablePath: "/usr/bin/chromium",
     headless: true,
     args: [
