@@ -1,5 +1,6 @@
 // Sealing and file encryption against the bare libsodium calls doing the same work, in one
 // process. Run: npx tsx app/bench/e2ee.bench.ts (from the repository root).
+import { randomFillSync } from "node:crypto";
 import type { DeviceKey } from "@vexo/shared";
 import { decryptFile, encryptFile, generateKeyPair, fromBase64Url, utf8 } from "../src/e2ee/crypto";
 import { E2ee } from "../src/e2ee/e2ee";
@@ -9,24 +10,31 @@ import { cryptoReady, sodium } from "../src/e2ee/sodium";
 const DEVICES = 64;
 const FILE_BYTES = 100 * 1024 * 1024;
 
+const elapsedMs = (start: bigint) => Number(process.hrtime.bigint() - start) / 1e6;
+
 function best(runs: number, work: () => unknown): number {
   let fastest = Infinity;
   for (let i = 0; i < runs; i += 1) {
     const start = process.hrtime.bigint();
     work();
-    fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
+    fastest = Math.min(fastest, elapsedMs(start));
   }
   return fastest;
 }
 
-async function bestAsync(runs: number, work: () => Promise<unknown>): Promise<number> {
-  let fastest = Infinity;
+/** Best times of both, their runs taken in turn so that neither gets the warmer process. */
+async function bestOfEach(runs: number, ours: () => Promise<unknown>, raw: () => unknown): Promise<[number, number]> {
+  let fastestOurs = Infinity;
+  let fastestRaw = Infinity;
   for (let i = 0; i < runs; i += 1) {
-    const start = process.hrtime.bigint();
-    await work();
-    fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
+    let start = process.hrtime.bigint();
+    await ours();
+    fastestOurs = Math.min(fastestOurs, elapsedMs(start));
+    start = process.hrtime.bigint();
+    raw();
+    fastestRaw = Math.min(fastestRaw, elapsedMs(start));
   }
-  return fastest;
+  return [fastestOurs, fastestRaw];
 }
 
 function report(name: string, ours: number, raw: number) {
@@ -80,12 +88,12 @@ async function main() {
   };
   rawSeal();
   await e2ee.seal("chat", "msg", "me", payload);
-  const rawSealMs = best(30, rawSeal);
-  const sealMs = await bestAsync(30, () => e2ee.seal("chat", "msg", "me", payload));
+  const [sealMs, rawSealMs] = await bestOfEach(30, () => e2ee.seal("chat", "msg", "me", payload), rawSeal);
   report(`seal 1 KiB for ${DEVICES} devices`, sealMs, rawSealMs);
 
-  const file = sodium.randombytes_buf(FILE_BYTES);
-  const rssBefore = process.memoryUsage().rss;
+  // libsodium's own randombytes_buf draws four bytes per call into JavaScript (about 6 s per
+  // MiB under Node), so 100 MiB of input from it takes many minutes: the input comes from Node.
+  const file = randomFillSync(new Uint8Array(FILE_BYTES));
   const ad = utf8.encode("vexo:file:v1");
   const key = sodium.crypto_aead_xchacha20poly1305_ietf_keygen();
   const nonce = sodium.randombytes_buf(24);
@@ -93,15 +101,30 @@ async function main() {
     const ct = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(file, ad, null, nonce, key);
     sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ct, ad, nonce, key);
   };
+  const residentAfter: number[] = [];
   const ourFile = () => {
     const { encrypted, secret } = encryptFile(file);
-    decryptFile(encrypted, secret);
+    const back = decryptFile(encrypted, secret);
+    if (back.length !== file.length || back[FILE_BYTES - 1] !== file[FILE_BYTES - 1]) throw new Error("file did not round-trip");
+    residentAfter.push(mib(process.memoryUsage().rss));
   };
-  const rawFileMs = best(3, rawFile);
+  // Ours first, so the process's peak so far is that path's own (the primitives then reuse the
+  // grown WebAssembly heap and cannot raise it further).
+  const residentBefore = mib(process.memoryUsage().rss);
   const fileMs = best(3, ourFile);
+  const peak = mib(process.resourceUsage().maxRSS * 1024);
+  const rawFileMs = best(3, rawFile);
   report("seal and open a 100 MiB file", fileMs, rawFileMs);
-  const grownMiB = (process.memoryUsage().rss - rssBefore) / 1024 / 1024;
-  console.log(`file path: resident memory grew ${grownMiB.toFixed(0)} MiB over the 100 MiB input (whole-file AEAD: input, output and libsodium's heap copies)`);
+  console.log(
+    `file path memory: resident ${residentBefore} MiB with the input loaded, peak ${peak} MiB ` +
+      `(${(peak - residentBefore).toFixed(0)} MiB over it, ${((peak - residentBefore) / (FILE_BYTES / 2 ** 20)).toFixed(1)}x the file), ` +
+      `resident after each run ${residentAfter.join(", ")} MiB`,
+  );
 }
 
-void main();
+const mib = (bytes: number) => Math.round(bytes / 2 ** 20);
+
+main().catch((error: unknown) => {
+  console.error(error);
+  process.exitCode = 1;
+});

@@ -2,7 +2,7 @@ import Dexie from "dexie";
 import { IDBDatabase, IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { describe, expect, it, vi } from "vitest";
 import { LocalDb } from "./local-db";
-import type { DecryptedMessage, OutboxItem } from "./records";
+import type { OutboxItem, SealedDecryptedRow } from "./records";
 
 const item = (over: Partial<OutboxItem> = {}): OutboxItem => ({
   clientMsgId: "0190a000-0000-7000-8000-000000000001",
@@ -13,12 +13,12 @@ const item = (over: Partial<OutboxItem> = {}): OutboxItem => ({
   ...over,
 });
 
-const plain = (over: Partial<DecryptedMessage> = {}): DecryptedMessage => ({
+const plain = (over: Partial<SealedDecryptedRow> = {}): SealedDecryptedRow => ({
   id: "0190a000-0000-7000-8000-0000000000a1",
   doriId: "0190a000-0000-7000-8000-0000000000d1",
-  body: "секрет",
-  files: [],
   createdAt: "2026-01-01T10:00:00Z",
+  sealed: "c2VhbGVk",
+  nonce: "bm9uY2U",
   ...over,
 });
 
@@ -55,8 +55,8 @@ describe("LocalDb", () => {
     expect(await db.outbox.toArray()).toEqual([item({ status: "failed", error: "Проверьте введённые данные" })]);
 
     await db.decrypted.put(plain());
-    await db.decrypted.put(plain({ body: "исправлено" }));
-    expect((await db.decrypted.get(plain().id))?.body).toBe("исправлено");
+    await db.decrypted.put(plain({ sealed: "aXNwcmF2bGVubw" }));
+    expect((await db.decrypted.get(plain().id))?.sealed).toBe("aXNwcmF2bGVubw");
     expect(await db.decrypted.count()).toBe(1);
   });
 

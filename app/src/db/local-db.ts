@@ -1,16 +1,16 @@
 import Dexie, { type Table } from "dexie";
-import type { DecryptedMessage, OutboxItem } from "./records";
+import type { OutboxItem, SealedDecryptedRow } from "./records";
 
 export const LOCAL_DB_NAME = "vexo-chat";
 
 /**
- * The page's IndexedDB database: queued messages and opened plaintexts. Every transaction is
- * strict, because a relaxed commit may report success before a queued message is on disk, and a
- * crash right after would lose it.
+ * The page's IndexedDB database: queued messages and the sealed copies of opened plaintexts.
+ * Every transaction is strict, because a relaxed commit may report success before a queued
+ * message is on disk, and a crash right after would lose it.
  */
 export class LocalDb extends Dexie {
   outbox!: Table<OutboxItem, string>;
-  decrypted!: Table<DecryptedMessage, string>;
+  decrypted!: Table<SealedDecryptedRow, string>;
 
   constructor(name: string = LOCAL_DB_NAME, options: { indexedDB?: IDBFactory; IDBKeyRange?: typeof IDBKeyRange } = {}) {
     super(name, { ...options, chromeTransactionDurability: "strict" });

@@ -29,11 +29,24 @@ export interface OutboxItem {
   error?: string;
 }
 
-/** The plaintext of an end-to-end encrypted message this device opened or sent. */
+/** The plaintext of an end-to-end encrypted message this device opened or sent, as callers see it. */
 export interface DecryptedMessage {
   id: string;
   doriId: string;
   body: string;
   files: OutboxFile[];
   createdAt: string;
+}
+
+/**
+ * What the `decrypted` store holds for one such message: the keys it is indexed by in the clear,
+ * and the body and file secrets sealed under the device's local key (unpadded base64url), so a
+ * copy of the profile alone reveals no plaintext.
+ */
+export interface SealedDecryptedRow {
+  id: string;
+  doriId: string;
+  createdAt: string;
+  sealed: string;
+  nonce: string;
 }

@@ -4,7 +4,7 @@ import type { DeviceKey, Message } from "@vexo/shared";
 import { beforeAll, describe, expect, it } from "vitest";
 import { cryptoReady } from "./sodium";
 import { generateKeyPair, serializeSecret, toBase64Url } from "./crypto";
-import { E2ee, DEVICES_TTL_MS, type E2eeKeysApi } from "./e2ee";
+import { E2ee, DEVICES_TTL_MS, EMPTY_DEVICE_LIST_TEXT, EMPTY_REGISTRATION_TEXT, type E2eeKeysApi } from "./e2ee";
 import { E2eeUnavailableError, NO_PEER_TEXT, NOT_READY_TEXT } from "./errors";
 import { MemoryDecryptedTable } from "./local-store";
 import type { E2eePayload } from "./payload";
@@ -278,11 +278,36 @@ describe("identity", () => {
     expect((await e2ee.open(message({ envelopes: [] }))).body).toBeNull();
   });
 
-  it("a failed registration rejects init and leaves no identity", async () => {
-    const api: E2eeKeysApi = { keys: { register: async () => { throw new Error("offline"); }, forDori: async () => ({ devices: [] }) } };
+  it.each([
+    ["a failed registration", async () => { throw new Error("offline"); }, "offline"],
+    ["an empty answer to it", async () => undefined, EMPTY_REGISTRATION_TEXT],
+  ])("%s rejects init and leaves no identity", async (_name, register, text) => {
+    const api: E2eeKeysApi = { keys: { register, forDori: async () => ({ devices: [] }) } };
     const e2ee = new E2ee({ api, store: new MemoryStore(), decrypted: new MemoryDecryptedTable(), deviceId: () => "d" });
-    await expect(e2ee.init()).rejects.toThrow("offline");
+    await expect(e2ee.init()).rejects.toThrow(text);
     expect(e2ee.keyId).toBeNull();
+  });
+
+  it("an empty device-key list answer rejects seal and open, and caches nothing", async () => {
+    const server = new FakeServer();
+    const alice = await device(server, ALICE);
+    const bob = await device(server, BOB);
+    const msg = await sent(server, alice);
+    let empty = true;
+    const { forDori } = server.api().keys;
+    // Bob's pair again, on a transport whose device-list answers come back empty.
+    const flaky = new E2ee({
+      api: { keys: { register: async () => server.keys[1], forDori: async (id) => (empty ? undefined : forDori(id)) } },
+      store: bob.store,
+      decrypted: new MemoryDecryptedTable(),
+      deviceId: () => "dev-2",
+    });
+    await flaky.init();
+    await expect(flaky.seal(CHAT, msg.clientMsgId, BOB, payload)).rejects.toThrow(EMPTY_DEVICE_LIST_TEXT);
+    await expect(flaky.open(msg)).rejects.toThrow(EMPTY_DEVICE_LIST_TEXT);
+    expect(flaky.canRead(msg)).toBe(true);
+    empty = false;
+    expect((await flaky.open(msg)).body).toBe(payload.text);
   });
 });
 

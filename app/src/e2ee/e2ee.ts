@@ -21,13 +21,19 @@ import { cryptoReady } from "./sodium";
 
 export const DEVICES_TTL_MS = 30_000;
 
-/** The two key endpoints E2ee needs; the REST client's `keys` group fits. */
+/**
+ * The two key endpoints E2ee needs; the REST client's `keys` group fits. That client answers
+ * nothing for an empty body, which here is a failure like any other.
+ */
 export interface E2eeKeysApi {
   keys: {
-    register(deviceId: string, publicKey: string): Promise<DeviceKey>;
-    forDori(doriId: string): Promise<{ devices: DeviceKey[] }>;
+    register(deviceId: string, publicKey: string): Promise<DeviceKey | undefined>;
+    forDori(doriId: string): Promise<{ devices: DeviceKey[] } | undefined>;
   };
 }
+
+export const EMPTY_REGISTRATION_TEXT = "the server answered the key registration with nothing";
+export const EMPTY_DEVICE_LIST_TEXT = "the server answered the device-key list with nothing";
 
 export interface E2eeDeps {
   api: E2eeKeysApi;
@@ -86,6 +92,7 @@ export class E2ee {
       pair = { publicKey: storedPublic, secretKey: deserializeSecret(storedSecret) };
     }
     const registered = await this.deps.api.keys.register(await this.deps.deviceId(), pair.publicKey);
+    if (!registered) throw new Error(EMPTY_REGISTRATION_TEXT);
     this.identity = { pair, keyId: registered.id, localKey: deriveLocalKey(pair.secretKey) };
   }
 
@@ -195,7 +202,9 @@ export class E2ee {
   private async doriDevices(doriId: string, fresh: boolean): Promise<DeviceKey[]> {
     const cached = this.devices.get(doriId);
     if (!fresh && cached && this.now() - cached.at < DEVICES_TTL_MS) return [...cached.list];
-    const { devices } = await this.deps.api.keys.forDori(doriId);
+    const answer = await this.deps.api.keys.forDori(doriId);
+    if (!answer) throw new Error(EMPTY_DEVICE_LIST_TEXT);
+    const { devices } = answer;
     this.devices.set(doriId, { list: devices, at: this.now() });
     return [...devices];
   }

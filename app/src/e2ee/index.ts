@@ -1,4 +1,6 @@
+export * from "./create-e2ee";
 export * from "./crypto";
+export * from "./dexie-decrypted-table";
 export * from "./e2ee";
 export * from "./errors";
 export * from "./local-store";

@@ -1,4 +1,5 @@
 import { z } from "zod";
+import type { SealedDecryptedRow } from "../db/records";
 import { fromBase64Url, toBase64Url, utf8, type RandomSource, systemRandom } from "./crypto";
 import { outboxFileSchema, type OutboxFile } from "./payload";
 import { sodium } from "./sodium";
@@ -12,17 +13,8 @@ export interface DecryptedMessage {
   createdAt: string;
 }
 
-/**
- * What the `decrypted` store really holds: the keys it is indexed by, and the body and file
- * secrets sealed under the local key, so a copy of the profile alone reveals no plaintext.
- */
-export interface SealedDecryptedRow {
-  id: string;
-  doriId: string;
-  createdAt: string;
-  sealed: string;
-  nonce: string;
-}
+// The row is the local database's record; it is defined there so the store's type is its own.
+export type { SealedDecryptedRow };
 
 /** The storage seam; the local database's `decrypted` table fits it. */
 export interface DecryptedTable {

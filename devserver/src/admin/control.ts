@@ -16,6 +16,7 @@ import type { Deps } from "../deps";
 import { notFound, validationFailed } from "../errors";
 import { storeMessage } from "../message-store";
 import type { Hub, SocketFilter } from "../realtime/hub";
+import type { MessageRecord } from "../store";
 import { createUser, meView, requireUser } from "../users";
 import type { Fault, Switches } from "./switches";
 
@@ -140,6 +141,11 @@ export class Control {
   pendingCode(phone: string): string | undefined {
     for (const record of this.deps.store.otp.values()) if (record.phone === phone) return record.code;
     return undefined;
+  }
+
+  /** Copies of a chat's messages exactly as stored, for tests that check what the server kept. */
+  storedMessages(doriId: string): MessageRecord[] {
+    return structuredClone(requireChat(this.deps, doriId).messages);
   }
 
   /** Answers and frames this server built that broke their schemas; empty when all is well. */

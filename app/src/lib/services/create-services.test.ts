@@ -1,31 +1,22 @@
 // @vitest-environment node
 import { QueryClient } from "@tanstack/react-query";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { call, seededAccount, startTestServer } from "../../../../devserver/src/testing/harness";
 import type { DevServer } from "../../../../devserver/src/server";
+import { keys, type CachedChats, type CachedHistory } from "@/cache";
+import { LocalDb, type OutboxItem } from "@/db";
+import { E2ee, MemoryDecryptedTable } from "@/e2ee";
+import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
+import { SECURE_KEYS } from "../secure-keys";
 import { REFRESH_KEY } from "../session";
-import { memoryBinding, memoryStore, testPlatform } from "../testing/test-platform";
+import { ApiClient, createApi } from "../api";
+import { fetchHttp, memoryBinding, memoryStore, testPlatform } from "../testing/test-platform";
 import { createServices, ME_KEY, services, type Services } from "./create-services";
-import type { E2eeSeam, OutboxSeam } from "./seams";
 
 const initialSession = useSession.getState();
-
-function seams() {
-  const outbox: OutboxSeam & { calls: string[] } = {
-    calls: [],
-    restore: async () => void outbox.calls.push("restore"),
-    flush: async () => void outbox.calls.push("flush"),
-    clear: async () => void outbox.calls.push("clear"),
-  };
-  const e2ee: E2eeSeam & { calls: string[] } = {
-    calls: [],
-    init: async () => void e2ee.calls.push("init"),
-    reset: async () => void e2ee.calls.push("reset"),
-  };
-  return { outbox, e2ee };
-}
 
 let running: Services | undefined;
 
@@ -34,25 +25,38 @@ afterEach(() => {
   running = undefined;
   useSession.setState(initialSession, true);
   useRealtime.setState({ status: "idle" });
+  useOutbox.getState().load([]);
+});
+
+/** A message an earlier life of the page queued and never got out. */
+const queuedItem = (doriId: string, body = "из прошлой жизни"): OutboxItem => ({
+  clientMsgId: crypto.randomUUID(),
+  doriId,
+  body,
+  createdAt: new Date().toISOString(),
+  status: "pending",
 });
 
 async function page(server: DevServer, stored: Record<string, string> = {}, boundTo: string | null = server.url) {
   const secure = memoryStore(stored);
   const host = testPlatform(secure.store);
   const queryClient = new QueryClient();
-  const { outbox, e2ee } = seams();
+  const db = new LocalDb(undefined, { indexedDB: new IDBFactory(), IDBKeyRange });
   const binding = memoryBinding(boundTo);
   const built = createServices(host.platform, queryClient, {
     apiUrl: server.url,
     wsUrl: server.wsUrl,
-    outbox,
-    e2ee,
+    db,
+    deviceId: () => "device-under-test",
     binding,
     random: () => 0,
   });
   running = built;
-  return { services: built, secure, host, queryClient, outbox, e2ee, binding };
+  return { services: built, secure, host, queryClient, db, binding };
 }
+
+const hasDeviceKeys = (secure: { values: Map<string, string> }) =>
+  secure.values.has(SECURE_KEYS.e2eeSecretKey) && secure.values.has(SECURE_KEYS.e2eePublicKey);
 
 const status = () => useSession.getState().status;
 const online = () => vi.waitFor(() => expect(useRealtime.getState().status).toBe("online"), { timeout: 3000 });
@@ -75,11 +79,30 @@ describe("bootstrap", () => {
     expect(status()).toBe("ready");
     expect(useSession.getState().me?.id).toBe(me.id);
     expect(p.queryClient.getQueryData(ME_KEY)).toMatchObject({ id: me.id });
-    expect(p.host.network.requests.map((r) => r.url.replace(server.url, ""))).toEqual(["/v1/auth/refresh", "/v1/me"]);
+    const paths = p.host.network.requests.map((r) => r.url.replace(server.url, ""));
+    expect(paths.slice(0, 2)).toEqual(["/v1/auth/refresh", "/v1/me"]);
     expect(p.secure.values.get(REFRESH_KEY)).not.toBe(tokens.refreshToken);
-    expect(p.e2ee.calls).toEqual(["init"]);
+    expect(hasDeviceKeys(p.secure)).toBe(true);
+    expect(p.services.e2ee.keyId).not.toBeNull();
     await online();
-    expect(p.outbox.calls).toEqual(expect.arrayContaining(["restore", "flush"]));
+  });
+
+  it("sends what an earlier page life queued, once, after the boot", async () => {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const friend = server.control.seedUser({ phone: "+79120000998", displayName: "Борис" });
+    const chat = server.control.seedChat({ type: "group", ownerId: account.me.id, memberIds: [friend.id], title: "Друзья" });
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    const item = queuedItem(chat.id);
+    await p.db.outbox.put(item);
+    await p.services.bootstrap();
+    await vi.waitFor(async () => expect(await p.db.outbox.count()).toBe(0), { timeout: 3000 });
+    const history = await call(server, "GET", `/v1/chats/${chat.id}/messages`, { token: account.token });
+    const sent = (history.body as { items: { clientMsgId: string; body: string | null }[] }).items;
+    expect(sent.filter((m) => m.clientMsgId === item.clientMsgId)).toEqual([
+      expect.objectContaining({ body: "из прошлой жизни" }),
+    ]);
+    expect(useOutbox.getState().items).toEqual([]);
   });
 
   it("goes to onboarding when the account has no user name", async () => {
@@ -98,7 +121,7 @@ describe("bootstrap", () => {
     await expect(p.services.bootstrap()).rejects.toMatchObject({ code: "network", status: 0 });
     expect(status()).toBe("booting");
     expect(p.secure.values.get(REFRESH_KEY)).toBe(tokens.refreshToken);
-    expect(p.outbox.calls).toEqual([]);
+    expect(hasDeviceKeys(p.secure)).toBe(false);
     p.host.network.offline = false;
     await p.services.bootstrap();
     await p.services.bootstrap();
@@ -126,20 +149,20 @@ describe("bootstrap", () => {
     await expect(p.services.bootstrap()).rejects.toMatchObject({ status: fault.status });
     expect(status()).toBe("booting");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(true);
-    expect(p.e2ee.calls).toEqual([]);
-    expect(p.outbox.calls).toEqual([]);
+    expect(hasDeviceKeys(p.secure)).toBe(false);
   });
 
   it("signs out locally when the account answers 404", async () => {
     const server = await startTestServer();
     const { tokens } = seededAccount(server, "Анна", "anna_k");
-    const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken });
+    const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken, [SECURE_KEYS.e2eeSecretKey]: "x", [SECURE_KEYS.e2eePublicKey]: "y" });
+    await p.db.outbox.put(queuedItem(crypto.randomUUID()));
     server.control.failNext("me.get", { kind: "status", status: 404, code: "not_found", message: "gone" });
     await p.services.bootstrap();
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
-    expect(p.e2ee.calls).toEqual(["reset"]);
-    expect(p.outbox.calls).toEqual(["clear"]);
+    expect(p.secure.values.has(SECURE_KEYS.e2eeSecretKey)).toBe(false);
+    expect(await p.db.outbox.count()).toBe(0);
   });
 
   it("keeps the server's reason when the renewal is refused", async () => {
@@ -157,12 +180,14 @@ describe("bootstrap", () => {
   ])("never sends a token recorded for $name, and clears what it left", async ({ boundTo }) => {
     const server = await startTestServer();
     const { tokens } = seededAccount(server, "Анна", "anna_k");
-    const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken }, boundTo);
+    const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken, [SECURE_KEYS.e2eeSecretKey]: "x" }, boundTo);
+    await p.db.outbox.put(queuedItem(crypto.randomUUID()));
     await p.services.bootstrap();
     expect(p.host.network.requests).toEqual([]);
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
-    expect(p.e2ee.calls).toEqual(["reset"]);
+    expect(p.secure.values.has(SECURE_KEYS.e2eeSecretKey)).toBe(false);
+    expect(await p.db.outbox.count()).toBe(0);
   });
 });
 
@@ -179,13 +204,16 @@ describe("signing out", () => {
   it("clears the token, caches, outbox, keys and stops the socket, even with the server gone", async () => {
     const { p } = await signedIn();
     p.host.network.offline = true;
+    await p.services.outbox.enqueue(crypto.randomUUID(), "не успело уйти");
     await p.services.signOut();
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.binding.value).toBeNull();
     expect(p.queryClient.getQueryData(ME_KEY)).toBeUndefined();
-    expect(p.outbox.calls).toContain("clear");
-    expect(p.e2ee.calls).toContain("reset");
+    expect(await p.db.outbox.count()).toBe(0);
+    expect(await p.db.decrypted.count()).toBe(0);
+    expect(hasDeviceKeys(p.secure)).toBe(false);
+    expect(p.services.e2ee.keyId).toBeNull();
     expect(p.services.realtime.current).toBe("idle");
   });
 
@@ -194,7 +222,7 @@ describe("signing out", () => {
     p.secure.fail.add("delete");
     await expect(p.services.signOut()).rejects.toThrow("keychain is locked");
     expect(status()).toBe("signedOut");
-    expect(p.outbox.calls).toContain("clear");
+    expect(await p.db.outbox.count()).toBe(0);
     // The token left behind is tied to no server: the next start will not sign in with it.
     expect(p.binding.value).toBeNull();
   });
@@ -247,6 +275,96 @@ describe("realtime against the server", () => {
     await vi.waitFor(() => expect(useRealtime.getState().status).not.toBe("online"));
     await online();
     expect(p.host.sockets).toHaveLength(2);
+  });
+});
+
+/** The other side of a direct chat: its own REST client and device identity, no page around it. */
+async function peer(server: DevServer, name: string, device: string) {
+  const account = seededAccount(server, name);
+  const client = new ApiClient(server.url, fetchHttp({ offline: false, requests: [] }));
+  client.setTokenProvider({ getAccessToken: async () => account.token, onUnauthorized: async () => null });
+  const api = createApi(client);
+  const e2ee = new E2ee({ api, store: memoryStore().store, decrypted: new MemoryDecryptedTable(), deviceId: () => device });
+  await e2ee.init();
+  return { account, api, e2ee };
+}
+
+describe("encrypted messages through the composition root", () => {
+  async function directChat() {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const bob = await peer(server, "Борис", "bob-laptop");
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    await p.services.bootstrap();
+    await online();
+    const chat = (await p.services.api.chats.create({ type: "direct", userId: bob.account.me.id }))!;
+    expect(chat.isE2ee).toBe(true);
+    p.queryClient.setQueryData<CachedChats>(keys.chats, await p.services.api.chats.list());
+    p.queryClient.setQueryData<CachedHistory>(keys.messages(chat.id), { pages: [{ items: [], nextCursor: null }], pageParams: [null] });
+    return { server, account, bob, p, chat };
+  }
+
+  const history = (qc: QueryClient, doriId: string) =>
+    qc.getQueryData<CachedHistory>(keys.messages(doriId))?.pages.flatMap((pg) => pg.items) ?? [];
+
+  it("sends sealed through the outbox, shows its own text, and the peer opens it; the server holds no plaintext", async () => {
+    const { server, bob, p, chat } = await directChat();
+    await p.services.outbox.enqueue(chat.id, "тайна за семью печатями");
+    await vi.waitFor(() => expect(history(p.queryClient, chat.id)).toHaveLength(1), { timeout: 3000 });
+    const own = history(p.queryClient, chat.id)[0]!;
+    expect(own).toMatchObject({ kind: "encrypted", body: "тайна за семью печатями" });
+    expect(await p.db.outbox.count()).toBe(0);
+    // What the page stored for itself is sealed too.
+    const rows = await p.db.decrypted.toArray();
+    expect(rows).toHaveLength(1);
+    expect(JSON.stringify(rows)).not.toContain("тайна");
+
+    const raw = await call(server, "GET", `/v1/chats/${chat.id}/messages`, { token: bob.account.token });
+    expect(JSON.stringify(raw.body)).not.toContain("тайна");
+    const [stored] = (await bob.api.chats.history(chat.id, { limit: 10 }))!.items;
+    expect(stored!.body).toBeNull();
+    expect((await bob.e2ee.open(stored!)).body).toBe("тайна за семью печатями");
+  });
+
+  it("opens what the peer sends, answers delivered, and reads its own edit back", async () => {
+    const { bob, p, chat } = await directChat();
+    const clientMsgId = crypto.randomUUID();
+    const envelopes = await bob.e2ee.seal(chat.id, clientMsgId, bob.account.me.id, { v: 1, text: "ответ Бориса" });
+    const sent = (await bob.api.chats.send(chat.id, { clientMsgId, attachmentIds: [], envelopes }))!;
+    await vi.waitFor(() => expect(history(p.queryClient, chat.id)).toEqual([expect.objectContaining({ id: sent.id, body: "ответ Бориса" })]), {
+      timeout: 3000,
+    });
+    await vi.waitFor(
+      async () => {
+        const { receipts } = (await bob.api.chats.receipts(chat.id))!;
+        expect(receipts.find((r) => r.userId !== bob.account.me.id)?.lastDeliveredId).toBe(sent.id);
+      },
+      { timeout: 3000 },
+    );
+
+    await p.services.outbox.enqueue(chat.id, "первая версия");
+    await vi.waitFor(() => expect(history(p.queryClient, chat.id)).toHaveLength(2), { timeout: 3000 });
+    const mine = history(p.queryClient, chat.id).find((m) => m.body === "первая версия")!;
+    const edited = await p.services.editMessage(mine, "вторая версия");
+    expect(edited.body).toBe("вторая версия");
+    expect(history(p.queryClient, chat.id).find((m) => m.id === mine.id)?.body).toBe("вторая версия");
+    const [latest] = (await bob.api.chats.history(chat.id, { limit: 1 }))!.items;
+    expect(latest!.id).toBe(mine.id);
+    expect((await bob.e2ee.open(latest!)).body).toBe("вторая версия");
+  });
+
+  it("keeps a message for a chat whose peer has no device key as failed, with the reason", async () => {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const keyless = seededAccount(server, "Вера");
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    await p.services.bootstrap();
+    await online();
+    const chat = (await p.services.api.chats.create({ type: "direct", userId: keyless.me.id }))!;
+    const item = await p.services.outbox.enqueue(chat.id, "никому");
+    await vi.waitFor(() => expect(useOutbox.getState().items[0]?.status).toBe("failed"), { timeout: 3000 });
+    expect(useOutbox.getState().items[0]).toMatchObject({ clientMsgId: item.clientMsgId, error: expect.any(String) });
+    expect((await p.services.api.chats.history(chat.id, { limit: 10 }))!.items).toEqual([]);
   });
 });
 

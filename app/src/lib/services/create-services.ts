@@ -1,16 +1,25 @@
 import { CLIENT_VERSION_HEADER } from "@vexo/shared/constants";
-import type { AuthResult, Me, Message, ServerEvent } from "@vexo/shared/schemas";
+import type { AuthResult, Me, Message } from "@vexo/shared/schemas";
 import type { QueryClient } from "@tanstack/react-query";
+import { LocalDb } from "@/db";
+import { createE2ee, type E2ee } from "@/e2ee";
+import { createEventDispatcher } from "@/events";
+import { Outbox } from "@/outbox";
 import type { Platform } from "@/platform";
+import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
 import { ApiClient, createApi, type Api } from "../api";
 import { API_URL, APP_VERSION, WS_URL } from "../config";
+import { deviceId } from "../device";
 import { RealtimeClient, type RealtimeStatus } from "../realtime";
 import { SessionManager, localServerBinding, type ServerBinding } from "../session";
 import { isPassingFailure } from "./boot-failure";
-import { idleE2ee, idleOutbox, type E2eeSeam, type OutboxSeam } from "./seams";
+import { createEditMessage } from "./edit-message";
+import { createOnSent } from "./on-sent";
+import { createPrepare } from "./prepare-body";
+import { noCalls, noView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
 
 /** Where the account record sits in the query cache. */
 export const ME_KEY = ["me"] as const;
@@ -20,8 +29,9 @@ export interface Services {
   api: Api;
   session: SessionManager;
   realtime: RealtimeClient;
-  outbox: OutboxSeam;
-  e2ee: E2eeSeam;
+  outbox: Outbox;
+  db: LocalDb;
+  e2ee: E2ee;
   queryClient: QueryClient;
   bootstrap(): Promise<void>;
   completeSignIn(result: AuthResult): Promise<void>;
@@ -33,12 +43,14 @@ export interface Services {
 export interface ServicesOptions {
   apiUrl?: string;
   wsUrl?: string;
-  outbox?: OutboxSeam;
-  e2ee?: E2eeSeam;
-  /** Receives every server event after the composition root's own handling. */
-  onEvent?: (event: ServerEvent) => void;
-  /** Schedules read marking of a chat. */
-  markRead?: (doriId: string) => void;
+  /** The local database; a fresh one under its default name when absent. */
+  db?: LocalDb;
+  /** The device id the encryption keys are registered under; the page's own when absent. */
+  deviceId?: () => string;
+  view?: ViewSeam;
+  calls?: CallsSeam;
+  applyAppConfig?: ApplyAppConfig;
+  playTone?: PlayTone;
   binding?: ServerBinding;
   now?: () => number;
   random?: () => number;
@@ -61,8 +73,11 @@ export function createServices(
     [CLIENT_VERSION_HEADER]: APP_VERSION,
   });
   const api = createApi(client);
-  const e2ee = options.e2ee ?? idleE2ee();
-  const outbox = options.outbox ?? idleOutbox();
+  const db = options.db ?? new LocalDb();
+  const e2ee = createE2ee({ api, store: platform.secureStore, db, deviceId: options.deviceId ?? deviceId });
+  const view = options.view ?? noView();
+  const calls = options.calls ?? noCalls();
+  const meId = () => useSession.getState().me?.id ?? null;
 
   let started = false;
   let pushToken: string | null = null;
@@ -74,6 +89,7 @@ export function createServices(
     if (signingOut) return signingOut;
     const run = (async () => {
       started = false;
+      void calls.resetCalls().catch(() => {});
       realtime.stop();
       // Every step runs even when one fails: stopping half-way would leave the page showing a
       // signed-in screen with its socket already stopped. The first failure still reaches the caller.
@@ -93,6 +109,8 @@ export function createServices(
       } catch {
         // The device keys go with the next sign-in's reset at the latest.
       }
+      useOutbox.getState().load([]);
+      view.reset();
       useSession.getState().signOut(reason);
       if (failure !== undefined) throw failure;
     })();
@@ -116,15 +134,10 @@ export function createServices(
 
   const onStatus = (status: RealtimeStatus) => {
     useRealtime.getState().setStatus(status);
-    if (status === "online") void outbox.flush().catch(() => {});
-  };
-
-  const onEvent = (event: ServerEvent) => {
-    if (event.type === "session.revoked") {
-      void signOutLocally("session_revoked").catch(() => {});
-      return;
-    }
-    options.onEvent?.(event);
+    if (status !== "online") return;
+    void outbox.flush().catch(() => {});
+    void dispatcher.resync().catch(() => {});
+    void calls.refreshCalls().catch(() => {});
   };
 
   const realtime: RealtimeClient = new RealtimeClient({
@@ -132,10 +145,42 @@ export function createServices(
     platform,
     getToken: () => session.getAccessToken(),
     refreshToken: () => session.refresh(true),
-    onEvent,
+    onEvent: (event) => dispatcher.handleEvent(event),
     onStatus,
     onAuthFailure: () => void signOutLocally("session_revoked").catch(() => {}),
     ...(options.random ? { random: options.random } : {}),
+  });
+
+  const outbox: Outbox = new Outbox({
+    db,
+    api,
+    realtime,
+    prepare: createPrepare({ queryClient, api, e2ee, meId }),
+    onSent: createOnSent({ queryClient, e2ee, meId }),
+  });
+
+  const realtimeStore = () => useRealtime.getState();
+  const dispatcher = createEventDispatcher({
+    queryClient,
+    me: () => useSession.getState().me,
+    e2ee,
+    outbox,
+    realtime,
+    api,
+    typing: {
+      setTyping: (doriId, userId) => realtimeStore().setTyping(doriId, userId),
+      clearTyping: (doriId, userId) => realtimeStore().clearTyping(doriId, userId),
+      setPresence: (presence) => realtimeStore().setPresence(presence),
+    },
+    ui: { activeDoriId: () => view.activeDoriId(), closeDori: () => view.closeDori() },
+    hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
+    settings: () => useSettings.getState(),
+    playTone: options.playTone ?? (() => {}),
+    showNotification: (title, body) => platform.notifications.show(title, body),
+    signOutLocally,
+    applyAppConfig: options.applyAppConfig ?? (() => {}),
+    handleCallEvent: (event) => calls.handleCallEvent(event),
+    ...(options.now ? { now: options.now } : {}),
   });
 
   const registerPush = async () => {
@@ -230,12 +275,7 @@ export function createServices(
     await signOutLocally(null);
   };
 
-  const editMessage = async (message: Message, text: string): Promise<Message> => {
-    if (message.kind === "encrypted") throw new Error("E2EE is unavailable on this device");
-    const edited = await api.messages.edit(message.id, text);
-    if (!edited) throw new Error("empty edit answer");
-    return edited;
-  };
+  const editMessage = createEditMessage({ queryClient, api, e2ee, meId });
 
   const built: Services = {
     platform,
@@ -243,13 +283,14 @@ export function createServices(
     session,
     realtime,
     outbox,
+    db,
     e2ee,
     queryClient,
     bootstrap,
     completeSignIn,
     signOut,
     editMessage,
-    markRead: (doriId) => options.markRead?.(doriId),
+    markRead: (doriId) => dispatcher.markRead(doriId),
   };
   current = built;
   return built;

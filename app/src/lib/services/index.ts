@@ -1,3 +1,3 @@
 export { createServices, services, ME_KEY, type Services, type ServicesOptions } from "./create-services";
 export { isPassingFailure } from "./boot-failure";
-export { idleE2ee, idleOutbox, type E2eeSeam, type OutboxSeam } from "./seams";
+export { noCalls, noView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";

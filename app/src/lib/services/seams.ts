@@ -1,32 +1,39 @@
-// What the composition root needs of the parts that join it later. The persistent outbox and
-// end-to-end encryption each fill one of these; until then the stand-ins below keep the signed-in
-// flows whole.
+import type { AppConfig } from "@vexo/shared";
+import type { CallEvent } from "@/events";
 
-/** The persistent queue of unsent messages. */
-export interface OutboxSeam {
-  /** Loads the queued items into the outbox store. */
-  restore(): Promise<void>;
-  /** Sends what can be sent now. */
-  flush(): Promise<void>;
-  /** Empties the queue, stored items included, and loads the store with an empty list. */
-  clear(): Promise<void>;
+// What the composition root needs of the screens and services that join it later: the view
+// store, the call engine, the update checker and the tones. The stand-ins keep the signed-in flows
+// whole until those land; each is handed in through `ServicesOptions`.
+
+/** The view store's part the event side reads: which chat is open. */
+export interface ViewSeam {
+  activeDoriId(): string | null;
+  /** Closes the open conversation. */
+  closeDori(): void;
+  /** Back to the initial view (local sign-out). */
+  reset(): void;
 }
 
-/** The device identity for end-to-end encryption. */
-export interface E2eeSeam {
-  /** Loads or creates the device key pair and registers its public key; may fail. */
-  init(): Promise<void>;
-  /** Forgets the identity, deletes the stored key pair and the decrypted plaintexts. */
-  reset(): Promise<void>;
+/** The call engine's part the composition root drives. */
+export interface CallsSeam {
+  handleCallEvent(event: CallEvent): void;
+  /** Reloads the calls state from the server; runs on every return to online. */
+  refreshCalls(): Promise<void>;
+  /** Leaves any call and forgets the calls state (local sign-out). */
+  resetCalls(): Promise<void>;
 }
 
-export const idleOutbox = (): OutboxSeam => ({
-  restore: async () => {},
-  flush: async () => {},
-  clear: async () => {},
+export const noView = (): ViewSeam => ({
+  activeDoriId: () => null,
+  closeDori: () => {},
+  reset: () => {},
 });
 
-export const idleE2ee = (): E2eeSeam => ({
-  init: async () => {},
-  reset: async () => {},
+export const noCalls = (): CallsSeam => ({
+  handleCallEvent: () => {},
+  refreshCalls: async () => {},
+  resetCalls: async () => {},
 });
+
+export type ApplyAppConfig = (config: AppConfig) => void;
+export type PlayTone = (tone: "message") => void;
