@@ -1,4 +1,6 @@
-import { describe, expect, it, vi } from "vitest";
+import { IDBDatabase } from "fake-indexeddb";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ApiError } from "@/lib/api-error";
 import { createOutboxStore } from "@/stores/outbox";
 import { Outbox } from "./outbox";
 import { DORI, outboxFixture, refusal, storedMessage } from "./outbox-fixture";
@@ -292,5 +294,106 @@ describe("useOutbox", () => {
     expect(store.getState().items.map((i) => i.clientMsgId)).toEqual(["b", "c", "a"]);
     store.getState().remove("c");
     expect(store.getState().items.map((i) => i.clientMsgId)).toEqual(["b", "a"]);
+  });
+});
+
+describe("Outbox writes", () => {
+  /** Counts read-write transactions; the database must open after this (it binds the method then). */
+  function countCommits() {
+    const counted = { commits: 0 };
+    const original = IDBDatabase.prototype.transaction;
+    vi.spyOn(IDBDatabase.prototype, "transaction").mockImplementation(function (this: IDBDatabase, stores, mode, opts) {
+      if (mode === "readwrite") counted.commits += 1;
+      return original.call(this, stores, mode, opts);
+    });
+    return counted;
+  }
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("drains a long queue in order, once each, with far fewer commits than messages", async () => {
+    const counted = countCommits();
+    const f = outboxFixture({ online: false });
+    // Every enqueue starts a flush that tries the head of the queue by REST, in vain.
+    f.script.push(...Array.from({ length: 100 }, () => "network" as const));
+    const queued = [];
+    for (let i = 0; i < 60; i += 1) {
+      f.clock.advance(1);
+      queued.push((await f.outbox.enqueue(DORI, `m${i}`)).clientMsgId);
+    }
+    await f.outbox.flush();
+    f.script.length = 0;
+    const leftWhenSent: number[] = [];
+    // The page again, with an onSent that looks at the store when it is called.
+    const outbox = new Outbox({
+      ...f.deps,
+      onSent: (message, item) => {
+        f.sent.push(message);
+        // Reported only once the item is out of the queue.
+        leftWhenSent.push(f.store.getState().items.filter((i) => i.clientMsgId === item.clientMsgId).length);
+      },
+    });
+    f.realtime.current = "online";
+    counted.commits = 0;
+    await outbox.restore();
+    await vi.waitFor(() => expect(f.sent).toHaveLength(queued.length));
+    await outbox.flush();
+    const socket = f.attempts.filter((a) => a.via === "socket");
+    expect(ids(socket)).toEqual(queued);
+    expect(f.sent.map((m) => m.clientMsgId)).toEqual(queued);
+    expect(leftWhenSent.every((n) => n === 0)).toBe(true);
+    expect(await f.db.outbox.count()).toBe(0);
+    expect(f.store.getState().items).toEqual([]);
+    expect(counted.commits).toBeLessThan(queued.length / 2);
+  });
+
+  it("still marks an item sending while its acknowledgement is awaited, and takes it back on a timeout", async () => {
+    const f = outboxFixture();
+    const gate = deferred<void>();
+    f.script.push("ok", async () => {
+      await gate.promise;
+      throw new ApiError({ status: 0, code: "network", message: "ack timeout" });
+    });
+    await f.outbox.enqueue(DORI, "первое");
+    const second = await f.outbox.enqueue(DORI, "второе");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(2));
+    await vi.waitFor(async () => expect((await f.db.outbox.get(second.clientMsgId))?.status).toBe("sending"));
+    expect(f.store.getState().items.map((i) => i.status)).toEqual(["sending"]);
+    gate.resolve();
+    await vi.waitFor(async () => expect((await f.db.outbox.get(second.clientMsgId))?.status).toBe("pending"));
+    expect(f.store.getState().items.map((i) => i.status)).toEqual(["pending"]);
+    expect(await f.db.outbox.count()).toBe(1);
+  });
+
+  it("never sends an item discarded right after it was queued, nor writes it back", async () => {
+    const f = outboxFixture();
+    const item = await f.outbox.enqueue(DORI, "передумал");
+    await f.outbox.discard(item.clientMsgId);
+    await f.outbox.flush();
+    await new Promise((r) => setTimeout(r, 20));
+    expect(f.attempts).toEqual([]);
+    expect(await f.db.outbox.count()).toBe(0);
+    expect(f.store.getState().items).toEqual([]);
+  });
+
+  it("never writes back an item the server's echo removed while it was being marked", async () => {
+    const f = outboxFixture();
+    f.script.push("ok", "ok");
+    await f.outbox.enqueue(DORI, "первое");
+    await vi.waitFor(() => expect(f.sent).toHaveLength(1));
+    const gate = deferred<void>();
+    f.script.splice(0, f.script.length, async (body) => {
+      await gate.promise;
+      return storedMessage(DORI, body, 9);
+    });
+    const item = await f.outbox.enqueue(DORI, "эхо");
+    f.outbox.acknowledge(item.clientMsgId);
+    gate.resolve();
+    await new Promise((r) => setTimeout(r, 30));
+    await f.outbox.flush();
+    expect(await f.db.outbox.count()).toBe(0);
+    expect(f.store.getState().items).toEqual([]);
   });
 });

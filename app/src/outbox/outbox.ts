@@ -2,6 +2,7 @@ import type { Message, SendMessageBodyInput } from "@vexo/shared";
 import type { LocalDb, OutboxFile, OutboxItem } from "@/db";
 import { useOutbox, type OutboxStore } from "@/stores/outbox";
 import { failureText, judgeFailure } from "./delivery-outcome";
+import { OutboxJournal } from "./outbox-journal";
 import { systemClock, type OutboxApi, type OutboxClock, type OutboxDeps, type OutboxRealtime } from "./outbox-deps";
 
 export const ACK_TIMEOUT_MS = 15_000;
@@ -22,6 +23,7 @@ export interface EnqueueOptions {
  */
 export class Outbox {
   private readonly db: LocalDb;
+  private readonly journal: OutboxJournal;
   private readonly api: OutboxApi;
   private readonly realtime: OutboxRealtime;
   private readonly prepare?: OutboxDeps["prepare"];
@@ -39,9 +41,19 @@ export class Outbox {
   /** A rate limit holds every message until this time. */
   private pausedUntil = 0;
   private retryTimer: unknown = null;
+  /**
+   * Items on their way out of the queue (discarded, or accepted and being removed). A write
+   * issued after their delete would put the record back, so none is issued for them.
+   */
+  private readonly leaving = new Set<string>();
+  /** Writes a pass left running behind its sends, with what follows each in the store. */
+  private readonly behind = new Set<Promise<void>>();
+  /** The first failure among them, which ends the flush. */
+  private behindFailure: { error: unknown } | null = null;
 
   constructor(deps: OutboxDeps) {
     this.db = deps.db;
+    this.journal = new OutboxJournal(deps.db);
     this.api = deps.api;
     this.realtime = deps.realtime;
     this.prepare = deps.prepare;
@@ -67,6 +79,7 @@ export class Outbox {
   }
 
   async restore(): Promise<void> {
+    await this.caughtUp();
     const stored = await this.db.outbox.toArray();
     // A `sending` item was cut off by a reload or a crash; the table learns on its next save.
     this.store.getState().load(stored.map((i) => (i.status === "sending" ? { ...i, status: "pending" } : i)));
@@ -84,8 +97,13 @@ export class Outbox {
 
   async discard(clientMsgId: string): Promise<void> {
     this.held.delete(clientMsgId);
-    await this.db.outbox.delete(clientMsgId);
-    this.store.getState().remove(clientMsgId);
+    this.leaving.add(clientMsgId);
+    try {
+      await this.journal.delete(clientMsgId);
+      this.store.getState().remove(clientMsgId);
+    } finally {
+      this.leaving.delete(clientMsgId);
+    }
   }
 
   acknowledge(clientMsgId: string): void {
@@ -104,7 +122,7 @@ export class Outbox {
   /** Local sign-out: every queued item goes, stored ones included, and nothing of them is sent. */
   async clear(): Promise<void> {
     this.reset();
-    await this.db.outbox.clear();
+    await this.journal.clear();
     this.store.getState().load([]);
   }
 
@@ -114,6 +132,7 @@ export class Outbox {
       return;
     }
     this.flushing = true;
+    this.behindFailure = null;
     const epoch = this.epoch;
     try {
       let more = true;
@@ -134,26 +153,55 @@ export class Outbox {
       .getState()
       .items.filter((i) => i.status === "pending")
       .map((i) => i.clientMsgId);
-    for (const id of ids) {
-      if (epoch !== this.epoch) return "done";
-      const outcome = await this.deliver(id, epoch);
-      if (outcome === "offline") return "offline";
+    let result: "done" | "offline" = "done";
+    let streaming = false;
+    try {
+      for (const id of ids) {
+        if (epoch !== this.epoch) break;
+        this.throwBehindFailure();
+        const outcome = await this.deliver(id, epoch, streaming);
+        if (outcome === "offline") {
+          result = "offline";
+          break;
+        }
+        if (outcome !== "skipped") streaming = outcome === "ok";
+      }
+    } finally {
+      await this.caughtUp();
     }
-    return "done";
+    this.throwBehindFailure();
+    return result;
   }
 
-  private async deliver(clientMsgId: string, epoch: number): Promise<Delivery> {
+  /**
+   * One item. While the server is taking one message after another (`streaming`: the item before
+   * this one was just accepted), the `sending` mark and the removal after the acknowledgement are
+   * written behind the sends, and the journal commits each group of them in one transaction: a
+   * strict commit before every send would make a long queue drain at disk speed instead of
+   * network speed. Neither write guards anything a send depends on: a reload takes `sending` as
+   * `pending`, and an item sent again after a lost removal keeps its `clientMsgId`, so the
+   * server answers with the message it already has. Otherwise the mark is saved before the send.
+   */
+  private async deliver(clientMsgId: string, epoch: number, streaming: boolean): Promise<Delivery> {
     // The list of a pass is only a plan: the user may have discarded an item, or a sign-out
     // emptied the queue, while an earlier item waited for its acknowledgement.
     const current = this.find(clientMsgId);
     if (current === undefined || current.status !== "pending" || this.isHeld(clientMsgId)) return "skipped";
     const item: OutboxItem = { ...current, status: "sending" };
-    await this.save(item);
-    if (epoch !== this.epoch || this.find(clientMsgId) === undefined) return "skipped";
+    if (streaming) {
+      this.writeBehind(this.journal.put(item, "soon"), () => {
+        if (epoch === this.epoch && this.find(clientMsgId) !== undefined) this.store.getState().upsert(item);
+      });
+    } else {
+      await this.save(item);
+      if (epoch !== this.epoch || this.find(clientMsgId) === undefined) return "skipped";
+    }
 
     let stored: Message;
     try {
       const body = await this.buildBody(item);
+      // Building an encrypted body takes a while; the user may have discarded the item meanwhile.
+      if (epoch !== this.epoch || this.find(clientMsgId) === undefined) return "skipped";
       const answer =
         this.realtime.current === "online"
           ? await this.realtime.sendMessage(item.doriId, body, ACK_TIMEOUT_MS)
@@ -164,9 +212,34 @@ export class Outbox {
       return this.settleFailure(item, error, epoch);
     }
     this.held.delete(clientMsgId);
-    await this.discard(clientMsgId);
-    this.onSent(stored, item);
+    this.leaving.add(clientMsgId);
+    this.writeBehind(this.journal.delete(clientMsgId, "soon"), () => {
+      this.leaving.delete(clientMsgId);
+      this.store.getState().remove(clientMsgId);
+      this.onSent(stored, item);
+    }, () => this.leaving.delete(clientMsgId));
     return "ok";
+  }
+
+  private writeBehind(write: Promise<void>, then: () => void, otherwise: () => void = () => undefined) {
+    const tracked: Promise<void> = write.then(then, (error: unknown) => {
+      otherwise();
+      this.behindFailure ??= { error };
+    });
+    this.behind.add(tracked);
+    void tracked.finally(() => this.behind.delete(tracked));
+  }
+
+  /** Waits for every write already asked for, and what follows each of them in the store. */
+  private async caughtUp() {
+    this.journal.hurryUp();
+    while (this.behind.size > 0) await Promise.all([...this.behind]);
+  }
+
+  private throwBehindFailure() {
+    const failure = this.behindFailure;
+    this.behindFailure = null;
+    if (failure !== null) throw failure.error;
   }
 
   private async settleFailure(item: OutboxItem, error: unknown, epoch: number): Promise<Delivery> {
@@ -225,13 +298,16 @@ export class Outbox {
     };
   }
 
+  /** A queued item, unless it is on its way out of the queue. */
   private find(clientMsgId: string) {
+    if (this.leaving.has(clientMsgId)) return undefined;
     return this.store.getState().items.find((i) => i.clientMsgId === clientMsgId);
   }
 
+  /** A strict write of the whole record, then the store. */
   private async save(item: OutboxItem) {
-    await this.db.outbox.put(item);
-    this.store.getState().upsert(item);
+    await this.journal.put(item);
+    if (!this.leaving.has(item.clientMsgId)) this.store.getState().upsert(item);
   }
 }
 

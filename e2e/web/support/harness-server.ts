@@ -3,7 +3,7 @@ import { fileURLToPath } from "node:url";
 import { createServer, type ViteDevServer } from "vite";
 
 const repo = fileURLToPath(new URL("../../..", import.meta.url));
-const pageRoot = fileURLToPath(new URL("../page", import.meta.url));
+const webPage = fileURLToPath(new URL("../page", import.meta.url));
 const appSrc = fileURLToPath(new URL("../../../app/src", import.meta.url));
 
 export interface HarnessServer {
@@ -11,14 +11,17 @@ export interface HarnessServer {
   close: () => Promise<void>;
 }
 
-/** Serves the small test page that puts the browser platform on `window`, straight from app/src. */
-export async function startHarness(): Promise<HarnessServer> {
+/**
+ * Serves a small test page straight from app/src, on loopback: by default the one that puts the
+ * browser platform on `window`. Each page keeps its own dependency cache.
+ */
+export async function startHarness(pageRoot = webPage, cacheName = "web-harness"): Promise<HarnessServer> {
   const server: ViteDevServer = await createServer({
     configFile: false,
     root: pageRoot,
     logLevel: "error",
     appType: "spa",
-    cacheDir: fileURLToPath(new URL("../../node_modules/.vite-web-harness", import.meta.url)),
+    cacheDir: fileURLToPath(new URL(`../../node_modules/.vite-${cacheName}`, import.meta.url)),
     resolve: { alias: { "@": appSrc } },
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, fs: { allow: [repo] } },
   });
