@@ -23,7 +23,7 @@ function best(runs: number, work: () => unknown): number {
 }
 
 /** Best times of both, their runs taken in turn so that neither gets the warmer process. */
-async function bestOfEach(runs: number, ours: () => Promise<unknown>, raw: () => unknown): Promise<[number, number]> {
+async function bestOfEach(runs: number, ours: () => unknown, raw: () => unknown): Promise<[number, number]> {
   let fastestOurs = Infinity;
   let fastestRaw = Infinity;
   for (let i = 0; i < runs; i += 1) {
@@ -101,26 +101,35 @@ async function main() {
     const ct = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(file, ad, null, nonce, key);
     sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ct, ad, nonce, key);
   };
-  const residentAfter: number[] = [];
   const ourFile = () => {
     const { encrypted, secret } = encryptFile(file);
     const back = decryptFile(encrypted, secret);
     if (back.length !== file.length || back[FILE_BYTES - 1] !== file[FILE_BYTES - 1]) throw new Error("file did not round-trip");
-    residentAfter.push(mib(process.memoryUsage().rss));
   };
-  // Ours first, so the process's peak so far is that path's own (the primitives then reuse the
-  // grown WebAssembly heap and cannot raise it further).
+  // One run of ours alone first, so the process's peak and libsodium's heap so far are that
+  // path's own (the heap never shrinks: once the primitives have grown it, it stays grown).
   const residentBefore = mib(process.memoryUsage().rss);
-  const fileMs = best(3, ourFile);
+  const heapBefore = mib(wasmHeapBytes());
+  ourFile();
   const peak = mib(process.resourceUsage().maxRSS * 1024);
-  const rawFileMs = best(3, rawFile);
+  const residentAfter = mib(process.memoryUsage().rss);
+  const heapAfterOurs = mib(wasmHeapBytes());
+  const [fileMs, rawFileMs] = await bestOfEach(5, ourFile, rawFile);
+  const heapAfterRaw = mib(wasmHeapBytes());
   report("seal and open a 100 MiB file", fileMs, rawFileMs);
   console.log(
     `file path memory: resident ${residentBefore} MiB with the input loaded, peak ${peak} MiB ` +
-      `(${(peak - residentBefore).toFixed(0)} MiB over it, ${((peak - residentBefore) / (FILE_BYTES / 2 ** 20)).toFixed(1)}x the file), ` +
-      `resident after each run ${residentAfter.join(", ")} MiB`,
+      `(${(peak - residentBefore).toFixed(0)} MiB over it, ${((peak - residentBefore) / (FILE_BYTES / 2 ** 20)).toFixed(1)}x the file; ` +
+      `the sealed and the opened copy are 200 MiB of it), resident after ${residentAfter} MiB`,
+  );
+  console.log(
+    `libsodium heap: ${heapBefore} MiB before, ${heapAfterOurs} MiB after the chunked path, ` +
+      `${heapAfterRaw} MiB after the one-shot primitives`,
   );
 }
+
+/** libsodium's WebAssembly memory, which grows to the largest call's buffers and never shrinks. */
+const wasmHeapBytes = () => (sodium as unknown as { libsodium: { HEAPU8: Uint8Array } }).libsodium.HEAPU8.length;
 
 const mib = (bytes: number) => Math.round(bytes / 2 ** 20);
 

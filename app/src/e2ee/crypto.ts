@@ -1,3 +1,4 @@
+import { openFileBytes, sealFileBytes } from "./file-seal";
 import { sodium } from "./sodium";
 
 /** One device's X25519 key pair; the public key travels as unpadded base64url. */
@@ -24,7 +25,6 @@ export const systemRandom: RandomSource = (length) => sodium.randombytes_buf(len
 const KEY_BYTES = 32;
 const NONCE_BYTES = 24;
 const BASE64URL = /^[A-Za-z0-9_-]*$/;
-const FILE_AD = "vexo:file:v1";
 
 export const utf8 = {
   encode: (text: string): Uint8Array => new TextEncoder().encode(text),
@@ -117,12 +117,12 @@ export function encryptFile(
 ): { encrypted: Uint8Array; secret: FileSecret } {
   const key = random ? random(KEY_BYTES) : sodium.crypto_aead_xchacha20poly1305_ietf_keygen();
   const nonce = (random ?? systemRandom)(NONCE_BYTES);
-  const encrypted = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(bytes, utf8.encode(FILE_AD), null, nonce, key);
+  const encrypted = sealFileBytes(bytes, key, nonce);
   return { encrypted, secret: { key: toBase64Url(key), nonce: toBase64Url(nonce) } };
 }
 
 export function decryptFile(encrypted: Uint8Array, secret: FileSecret): Uint8Array {
   const key = fromBase64Url(secret.key, KEY_BYTES);
   const nonce = fromBase64Url(secret.nonce, NONCE_BYTES);
-  return sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, encrypted, utf8.encode(FILE_AD), nonce, key);
+  return openFileBytes(encrypted, key, nonce);
 }
