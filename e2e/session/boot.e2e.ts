@@ -75,6 +75,10 @@ describe("a stored session in the browser build", () => {
     const page = await chromium.context.newPage();
     const errors: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
+    const warnings: string[] = [];
+    page.on("console", (message) => {
+      if (message.type() === "warning") warnings.push(message.text());
+    });
 
     await page.goto(build.origin + "/");
     await storeSession(page, tokens.refreshToken);
@@ -83,6 +87,10 @@ describe("a stored session in the browser build", () => {
     const shell = page.locator('[data-testid="app-shell"]');
     await shell.waitFor({ timeout: 15_000 });
     await page.locator('[data-realtime="online"]').waitFor({ timeout: 15_000 });
+    // The encryption library arrives as its own chunk during the boot; the device identity it
+    // made is in the vault.
+    expect(warnings.filter((w) => w.includes("E2EE"))).toEqual([]);
+    expect(await page.evaluate(() => localStorage.getItem("vexo.vault.e2ee_sk") !== null)).toBe(true);
     const marker = await page.evaluate(() => ((window as unknown as { loaded: number }).loaded = Date.now()));
 
     await relay.stop();
