@@ -118,6 +118,22 @@ class ChannelReceiver {
     state_->wake_locked();
   }
 
+  // Moves everything queued right now to the end of `out`, in order, without waiting, and
+  // answers how many items that was. A consumer woken for one item takes the rest of a
+  // burst under the same lock instead of one wake-up per item. Not while a wait is
+  // pending.
+  std::size_t try_receive_all(std::deque<T>& out) {
+    std::lock_guard lock(state_->mutex);
+    const std::size_t taken = state_->queue.size();
+    if (out.empty()) {
+      out.swap(state_->queue);
+    } else {
+      for (auto& item : state_->queue) out.push_back(std::move(item));
+      state_->queue.clear();
+    }
+    return taken;
+  }
+
   // Ends the receiving side: later sends fail, queued items are dropped.
   void close() {
     if (!state_) return;

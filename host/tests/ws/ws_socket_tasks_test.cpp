@@ -186,6 +186,28 @@ TEST_F(WsSocket, TextsQueuedBeforeCloseGoOutThenACloseFrameWithoutPayload) {
   EXPECT_EQ(events->of_type("closed").size(), 1u);
 }
 
+TEST_F(WsSocket, ABurstQueuedWhileTheWriterIsBusyGoesOutInOrderBeforeTheClose) {
+  // Far more than one write can take: the writer finds most of them already queued and
+  // takes them, and the close request behind them, in batches.
+  constexpr int kBurst = 5000;
+  auto log = std::make_shared<PeerLog>();
+  WsTestServer server(recording_script(log));
+  const auto id = connect(server);
+  for (int i = 0; i < kBurst; ++i)
+    ASSERT_TRUE(call_ws_send(*net, id, "burst " + std::to_string(i)).is_json());
+  ASSERT_TRUE(call_ws_close(*net, id).json().is_null());
+  EXPECT_EQ(call_ws_send(*net, id, "after the close").rejection(), "socket is closed");
+
+  ASSERT_TRUE(log->wait_done());
+  const auto texts = log->texts();
+  ASSERT_EQ(texts.size(), std::size_t{kBurst});
+  for (int i = 0; i < kBurst; ++i) ASSERT_EQ(texts[i], "burst " + std::to_string(i));
+  ASSERT_TRUE(log->close());
+  EXPECT_EQ(log->close()->code, websocket::close_code::none);
+  ASSERT_TRUE(events->wait_for_closed());
+  EXPECT_TRUE(events->of_type("error").empty());
+}
+
 TEST_F(WsSocket, AfterCloseSendsAreRefusedAndASecondCloseIsHarmless) {
   auto log = std::make_shared<PeerLog>();
   WsTestServer server(recording_script(log));
@@ -209,8 +231,16 @@ TEST_F(WsSocket, ASendAfterThePeerClosedIsQueuedAndItsWriteFailureReported) {
   ASSERT_TRUE(events->wait_for_closed());
   auto answer = call_ws_send(*net, id, "into the void");
   ASSERT_TRUE(answer.is_json()) << answer.rejection();
+  // Usually queued behind the first before the writer wakes: its failed write ends the
+  // writer and drops them, so there is one error, not one per text.
+  for (int i = 0; i < 2; ++i) {
+    auto more = call_ws_send(*net, id, "and more");
+    EXPECT_TRUE(more.is_json() || more.rejection() == "socket is closed");
+  }
   ASSERT_TRUE(
       events->wait_until([](auto& e) { return e.back().rfind(R"({"type":"error")", 0) == 0; }));
+  std::this_thread::sleep_for(20ms);  // room for a second error that should not come
+  EXPECT_EQ(events->of_type("error").size(), 1u);
   EXPECT_EQ(events->of_type("closed").size(), 1u);
   // The writer has ended: nothing more can be queued.
   std::this_thread::sleep_for(20ms);

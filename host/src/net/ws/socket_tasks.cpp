@@ -9,13 +9,14 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <string_view>
 
 #include "net/net.hpp"
+#include "net/ws/socket_thread.hpp"
 #include "net/ws/ws_event.hpp"
-#include "runtime/runtime.hpp"
 
 namespace vexo {
 
@@ -34,9 +35,9 @@ constexpr std::size_t kKeptReadBuffer = 64 * 1024;
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
 
 // The next command of the channel, received on the awaiting coroutine's executor (the
-// socket's strand). The initiation captures nothing but a reference and takes the
+// socket thread). The initiation captures nothing but a reference and takes the
 // executor from the handler: with GCC 12 and this Boost, an executor captured by an
-// awaitable initiation was released once too often, freeing the strand under its tasks.
+// awaitable initiation was released once too often, freeing the executor under its tasks.
 auto next_command(SocketReceiver& commands) {
   return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<SocketCommand>)>(
       [&commands](auto handler) {
@@ -90,25 +91,44 @@ class SocketSession : public std::enable_shared_from_this<SocketSession<WebSocke
                                       SocketReceiver commands) {
     TaskScope scope{self, &self->writer_running_};
     auto& ws = *self->ws_;
+    // Whatever was queued since the last look is taken at once; only an empty queue costs
+    // a wait (and the sender a wake-up of this thread).
+    std::deque<SocketCommand> batch;
     for (;;) {
-      auto command = co_await next_command(commands);
-      if (!command) break;  // the table's sender is gone and nothing is queued
-      if (command->kind == SocketCommand::Kind::Send) {
-        auto [ec, written] = co_await ws.async_write(asio::buffer(command->text), kAsTuple);
+      if (commands.try_receive_all(batch) == 0) {
+        auto command = co_await next_command(commands);
+        if (!command) break;  // the table's sender is gone and nothing is queued
+        batch.push_back(std::move(*command));
+        commands.try_receive_all(batch);
+      }
+      const bool go_on = co_await write_batch(*self, ws, batch);
+      if (!go_on) break;
+    }
+    commands.close();  // later sends on this id answer "socket is closed"; the rest is dropped
+  }
+
+  // Writes the batch in order, releasing each text once it is written; false once the
+  // writer has to end (a failed write, or the close request).
+  static asio::awaitable<bool> write_batch(SocketSession& self, WebSocket& ws,
+                                           std::deque<SocketCommand>& batch) {
+    while (!batch.empty()) {
+      if (batch.front().kind == SocketCommand::Kind::Send) {
+        auto [ec, written] = co_await ws.async_write(asio::buffer(batch.front().text), kAsTuple);
+        batch.pop_front();
         if (ec) {
-          self->emit(WsEvent::error(ec.message()));
-          break;
+          self.emit(WsEvent::error(ec.message()));
+          co_return false;
         }
         continue;
       }
       // A close frame without status code or reason. Beast then waits (bounded by the
       // handshake limit) for the peer's answer, which the reader may be the one to see.
       auto [ec] = co_await ws.async_close(websocket::close_reason{}, kAsTuple);
-      self->close_error_ = ec;
-      self->close_completed_ = !ec;
-      break;
+      self.close_error_ = ec;
+      self.close_completed_ = !ec;
+      co_return false;
     }
-    commands.close();  // later sends on this id answer "socket is closed"
+    co_return true;
   }
 
   static asio::awaitable<void> reader(std::shared_ptr<SocketSession> self) {
@@ -169,11 +189,10 @@ class SocketSession : public std::enable_shared_from_this<SocketSession<WebSocke
     release_outside(std::move(self));
   }
 
-  // The session owns the timer whose completion is running now, and the stream whose
-  // executor runs it; it is released from a plain worker, never from inside its own
-  // handlers.
+  // The session owns the timer whose completion is running now; it is released by a
+  // later handler of the socket thread, never from inside its own.
   static void release_outside(std::shared_ptr<SocketSession> self) {
-    asio::post(runtime().io(), [self = std::move(self)]() mutable { self.reset(); });
+    asio::post(socket_io(), [self = std::move(self)]() mutable { self.reset(); });
   }
 
   void emit(const WsEvent& event) {

@@ -1,6 +1,6 @@
 #pragma once
 // The two tasks that serve one open WebSocket: the writer turns the page's commands into
-// frames, the reader turns the peer's frames into events. Both run on the socket's strand;
+// frames, the reader turns the peer's frames into events. Both run on the socket thread;
 // the connection is released when both have ended.
 #include <boost/asio/ssl/context.hpp>
 #include <cstddef>

@@ -8,7 +8,6 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/field.hpp>
@@ -17,12 +16,12 @@
 
 #include "net/net.hpp"
 #include "net/ws/socket_tasks.hpp"
+#include "net/ws/socket_thread.hpp"
 #include "net/ws/tcp_connect.hpp"
 #include "net/ws/ws_event.hpp"
 #include "net/ws/ws_stream.hpp"
 #include "net/ws/ws_tls_connector.hpp"
 #include "net/ws/ws_url.hpp"
-#include "runtime/runtime.hpp"
 
 namespace vexo {
 
@@ -57,7 +56,7 @@ asio::awaitable<Result<ResolvedAddresses>> resolve(const HostResolver& resolver,
         auto executor = asio::get_associated_executor(handler);
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
         // The resolver answers on a thread of its own choosing; the coroutine goes on on
-        // its strand.
+        // the socket thread.
         resolver(host, [shared, executor](Result<ResolvedAddresses> result) {
           asio::post(executor, [shared, result = std::move(result)]() mutable {
             (*shared)(std::move(result));
@@ -172,10 +171,10 @@ asio::awaitable<void> connect(Net& net, std::string url, std::shared_ptr<EventCh
 void connect_websocket(Net& net, std::string url, std::shared_ptr<EventChannel> events,
                        HostResolver resolver, const WsLimits& limits, WsConnectDone done) {
   auto answer = std::make_shared<ConnectAnswer>(std::move(done));
-  // Each socket's stream, and so its reader and writer, live on one strand of the runtime.
-  auto strand = asio::make_strand(runtime().io());
+  // The connect, and then the socket's reader and writer, run on the socket thread.
   asio::co_spawn(
-      strand, connect(net, std::move(url), std::move(events), std::move(resolver), limits, answer),
+      socket_io(),
+      connect(net, std::move(url), std::move(events), std::move(resolver), limits, answer),
       [answer](std::exception_ptr failure) {
         if (failure) (*answer)(fail("failed to open the socket"));
       });

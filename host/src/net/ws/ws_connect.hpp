@@ -20,8 +20,8 @@ struct Net;
 using HostResolver = std::function<void(const std::string& host, ResolveDone done)>;
 
 // The socket id, or the failure text of the first step that failed; `done` runs once, on
-// a runtime worker. Nothing is registered and no id is used unless the handshake
-// succeeded.
+// the socket thread (so it must not block). Nothing is registered and no id is used unless the
+// handshake succeeded.
 using WsConnectDone = std::function<void(Result<std::uint32_t>)>;
 
 void connect_websocket(Net& net, std::string url, std::shared_ptr<EventChannel> events,
