@@ -107,6 +107,9 @@ export class Outbox {
   }
 
   acknowledge(clientMsgId: string): void {
+    // The server's echo of a message it has just acknowledged finds the removal already on its
+    // way; a second, urgent delete would cost one strict commit per message of a draining queue.
+    if (this.leaving.has(clientMsgId)) return;
     void this.discard(clientMsgId).catch(() => undefined);
   }
 
