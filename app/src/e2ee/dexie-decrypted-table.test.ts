@@ -1,6 +1,7 @@
 // @vitest-environment node
 // libsodium checks inputs against its own realm's Uint8Array; nothing here needs a DOM.
 import type { DeviceKey, Message } from "@vexo/shared";
+import { bareMessage } from "@vexo/shared/fixtures";
 import Dexie from "dexie";
 import { IDBCursor, IDBFactory, IDBKeyRange, IDBObjectStore } from "fake-indexeddb";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
@@ -114,19 +115,13 @@ async function deviceOver(indexedDB: IDBFactory, secure = memoryStore()) {
 }
 
 const sentMessage = (n: number): Message => ({
+  ...bareMessage,
   id: msgId(n),
   doriId: CHAT,
   senderId: ME,
   clientMsgId: `6a1e9c2b-3f4d-4e5a-9b6c-${String(n).padStart(12, "0")}`,
   kind: "encrypted",
   body: null,
-  replyTo: null,
-  forwardedFrom: null,
-  attachments: [],
-  reactions: [],
-  envelopes: [],
-  editedAt: null,
-  deletedAt: null,
   // Creation times run against id order, so a sort by time shows up.
   createdAt: `2026-01-0${1 + (n % 3)}T10:${String(n).padStart(2, "0")}:00Z`,
 });

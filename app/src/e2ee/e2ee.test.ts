@@ -1,6 +1,7 @@
 // @vitest-environment node
 // libsodium checks inputs against its own realm's Uint8Array; nothing here needs a DOM.
 import type { DeviceKey, Message } from "@vexo/shared";
+import { bareMessage } from "@vexo/shared/fixtures";
 import { beforeAll, describe, expect, it } from "vitest";
 import { cryptoReady } from "./sodium";
 import { generateKeyPair, serializeSecret, toBase64Url } from "./crypto";
@@ -64,19 +65,13 @@ async function device(server: FakeServer, userId: string, now = () => 0) {
 
 function message(over: Partial<Message> = {}): Message {
   return {
+    ...bareMessage,
     id: msgId(1),
     doriId: CHAT,
     senderId: ALICE,
     clientMsgId: "6a1e9c2b-3f4d-4e5a-9b6c-7d8e9f0a1b2c",
     kind: "encrypted",
     body: null,
-    replyTo: null,
-    forwardedFrom: null,
-    attachments: [],
-    reactions: [],
-    envelopes: [],
-    editedAt: null,
-    deletedAt: null,
     createdAt: "2026-01-01T10:00:00Z",
     ...over,
   };

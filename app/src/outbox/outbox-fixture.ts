@@ -1,4 +1,5 @@
 import type { Message, SendMessageBodyInput } from "@vexo/shared";
+import { bareMessage } from "@vexo/shared/fixtures";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { LocalDb } from "@/db";
 import { ApiError } from "@/lib/api-error";
@@ -13,19 +14,13 @@ export type Verdict = "ok" | "network" | "ack-timeout" | Error | ((body: SendMes
 
 export function storedMessage(doriId: string, body: SendMessageBodyInput, n: number): Message {
   return {
+    ...bareMessage,
     id: `0190b000-0000-7000-8000-${String(n).padStart(12, "0")}`,
     doriId,
     senderId: "0190a000-0000-7000-8000-0000000000e1",
     clientMsgId: body.clientMsgId,
     kind: "text",
     body: body.body ?? null,
-    replyTo: null,
-    forwardedFrom: null,
-    attachments: [],
-    reactions: [],
-    envelopes: [],
-    editedAt: null,
-    deletedAt: null,
     createdAt: "2026-01-01T10:00:00Z",
   };
 }

@@ -339,3 +339,6 @@ export const fixtures = deepFreeze({
   health,
 });
 export type Fixtures = typeof fixtures;
+
+/** The message with nothing around it (no reply, attachments or reactions), to spread variants from. */
+export const bareMessage: Message = deepFreeze({ ...message, replyTo: null, attachments: [], reactions: [] });
