@@ -12,6 +12,13 @@ export async function setAppearance(page: Page, theme: Theme, accent: Accent): P
     },
     { theme, accent },
   );
+  // Controls fade between colours; a colour read before its transition ends is a step short of
+  // the new value, so every running transition is finished first.
+  await page.evaluate(() => {
+    for (const animation of document.getAnimations()) {
+      if (animation instanceof CSSTransition) animation.finish();
+    }
+  });
 }
 
 export type ProbeProperty = "background-color" | "color" | "box-shadow" | "border-top-color";
