@@ -61,7 +61,9 @@ export async function launchHost(): Promise<RunningHost> {
       await session.delete().catch(() => undefined);
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
-      rmSync(home, { recursive: true, force: true });
+      // The engine's web process outlives the driver by a moment and may still be writing its
+      // shader cache; the removal tries again rather than failing the suite.
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }

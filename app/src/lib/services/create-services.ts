@@ -1,6 +1,7 @@
 import { CLIENT_VERSION_HEADER } from "@vexo/shared/constants";
 import type { AuthResult, Me, Message } from "@vexo/shared/schemas";
 import type { QueryClient } from "@tanstack/react-query";
+import { keys } from "@/cache";
 import { LocalDb } from "@/db";
 import { createE2ee, type E2ee } from "@/e2ee";
 import { createEventDispatcher } from "@/events";
@@ -22,7 +23,7 @@ import { createPrepare } from "./prepare-body";
 import { noCalls, noView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
 
 /** Where the account record sits in the query cache. */
-export const ME_KEY = ["me"] as const;
+export const ME_KEY = keys.me;
 
 export interface Services {
   platform: Platform;
@@ -159,7 +160,6 @@ export function createServices(
     onSent: createOnSent({ queryClient, e2ee, meId }),
   });
 
-  const realtimeStore = () => useRealtime.getState();
   const dispatcher = createEventDispatcher({
     queryClient,
     me: () => useSession.getState().me,
@@ -167,12 +167,9 @@ export function createServices(
     outbox,
     realtime,
     api,
-    typing: {
-      setTyping: (doriId, userId) => realtimeStore().setTyping(doriId, userId),
-      clearTyping: (doriId, userId) => realtimeStore().clearTyping(doriId, userId),
-      setPresence: (presence) => realtimeStore().setPresence(presence),
-    },
-    ui: { activeDoriId: () => view.activeDoriId(), closeDori: () => view.closeDori() },
+    // The store's actions are fixed for its life; they read and write its current state.
+    typing: useRealtime.getState(),
+    ui: view,
     hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
     settings: () => useSettings.getState(),
     playTone: options.playTone ?? (() => {}),
