@@ -10,6 +10,7 @@ import { E2ee, MemoryDecryptedTable } from "@/e2ee";
 import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
+import { initialUi, useUi } from "@/stores/ui";
 import { SECURE_KEYS } from "../secure-keys";
 import { REFRESH_KEY } from "../session";
 import { ApiClient, createApi } from "../api";
@@ -26,6 +27,7 @@ afterEach(() => {
   useSession.setState(initialSession, true);
   useRealtime.setState({ status: "idle" });
   useOutbox.getState().load([]);
+  useUi.getState().reset();
 });
 
 /** A message an earlier life of the page queued and never got out. */
@@ -249,6 +251,61 @@ describe("signing out", () => {
     expect(p.binding.value).toBe(server.url);
     await online();
     expect(p.host.sockets).toHaveLength(1);
+  });
+});
+
+describe("the open chat", () => {
+  async function withGroup() {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const friend = server.control.seedUser({ phone: "+79120000997", displayName: "Борис" });
+    const chat = server.control.seedChat({ type: "group", ownerId: account.me.id, memberIds: [friend.id], title: "Друзья" });
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    await p.services.bootstrap();
+    await online();
+    return { server, account, friend, chat, p };
+  }
+
+  it("is caught up after a reconnection with what arrived while the socket was away", async () => {
+    const { server, account, friend, chat, p } = await withGroup();
+    server.control.seedMessage({ doriId: chat.id, senderId: friend.id, body: "до разрыва" });
+    const history = (await p.services.api.chats.history(chat.id, { limit: 50 }))!;
+    p.queryClient.setQueryData<CachedHistory>(keys.messages(chat.id), { pages: [history], pageParams: [null] });
+    useUi.getState().openDori(chat.id);
+
+    expect(server.control.dropSockets({ userId: account.me.id })).toBe(1);
+    // Sent while no socket of the page is open: only the catch-up can bring it.
+    server.control.seedMessage({ doriId: chat.id, senderId: friend.id, body: "пока не было связи" });
+    await vi.waitFor(
+      () => {
+        const items = p.queryClient.getQueryData<CachedHistory>(keys.messages(chat.id))?.pages[0]?.items ?? [];
+        expect(items.map((m) => m.body)).toEqual(["пока не было связи", "до разрыва"]);
+      },
+      { timeout: 3000 },
+    );
+  });
+
+  it("closes when the chat is removed, and only then", async () => {
+    const { server, account, chat, p } = await withGroup();
+    useUi.getState().openDori(chat.id);
+    server.control.push([account.me.id], { type: "dori.removed", doriId: "01900000-0000-7000-8000-000000000001" });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(useUi.getState().activeDoriId).toBe(chat.id);
+    server.control.push([account.me.id], { type: "dori.removed", doriId: chat.id });
+    await vi.waitFor(() => expect(useUi.getState().activeDoriId).toBeNull());
+    expect(p.queryClient.getQueryData(keys.dori(chat.id))).toBeUndefined();
+  });
+
+  it("and every other view state go back to the start at sign-out", async () => {
+    const { chat, p } = await withGroup();
+    const ui = useUi.getState();
+    ui.openDori(chat.id);
+    ui.toggleInfo(true);
+    ui.openSettings("devices");
+    ui.setSearch("Бор");
+    ui.jumpTo(chat.id, "01900000-0000-7000-8000-000000000002");
+    await p.services.signOut();
+    expect(useUi.getState()).toMatchObject(initialUi());
   });
 });
 

@@ -20,7 +20,7 @@ import { isPassingFailure } from "./boot-failure";
 import { createEditMessage } from "./edit-message";
 import { createOnSent } from "./on-sent";
 import { createPrepare } from "./prepare-body";
-import { noCalls, noView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
+import { noCalls, uiView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
 
 /** Where the account record sits in the query cache. */
 export const ME_KEY = keys.me;
@@ -76,7 +76,7 @@ export function createServices(
   const api = createApi(client);
   const db = options.db ?? new LocalDb();
   const e2ee = createE2ee({ api, store: platform.secureStore, db, deviceId: options.deviceId ?? deviceId });
-  const view = options.view ?? noView();
+  const view = options.view ?? uiView();
   const calls = options.calls ?? noCalls();
   const meId = () => useSession.getState().me?.id ?? null;
 
