@@ -15,7 +15,11 @@ export interface HarnessServer {
  * Serves a small test page straight from app/src, on loopback: by default the one that puts the
  * browser platform on `window`. Each page keeps its own dependency cache.
  */
-export async function startHarness(pageRoot = webPage, cacheName = "web-harness"): Promise<HarnessServer> {
+export async function startHarness(
+  pageRoot = webPage,
+  cacheName = "web-harness",
+  define: Record<string, string> = {},
+): Promise<HarnessServer> {
   const server: ViteDevServer = await createServer({
     configFile: false,
     root: pageRoot,
@@ -23,6 +27,7 @@ export async function startHarness(pageRoot = webPage, cacheName = "web-harness"
     appType: "spa",
     cacheDir: fileURLToPath(new URL(`../../node_modules/.vite-${cacheName}`, import.meta.url)),
     resolve: { alias: { "@": appSrc } },
+    define,
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, fs: { allow: [repo] } },
   });
   await server.listen();
