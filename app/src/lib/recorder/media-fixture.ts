@@ -7,6 +7,8 @@ import type { RecorderEnvironment } from "./note-recorder";
 export class FakeMediaRecorder extends EventTarget {
   static readonly DEFAULT_SUPPORTED: readonly string[] = ["audio/webm;codecs=opus", "video/webm;codecs=vp8,opus"];
   static supported = new Set<string>(FakeMediaRecorder.DEFAULT_SUPPORTED);
+  /** Every recorder made, oldest first. */
+  static created: FakeMediaRecorder[] = [];
   static isTypeSupported(type: string): boolean {
     return FakeMediaRecorder.supported.has(type);
   }
@@ -23,6 +25,7 @@ export class FakeMediaRecorder extends EventTarget {
   ) {
     super();
     this.mimeType = options.mimeType ?? "";
+    FakeMediaRecorder.created.push(this);
   }
 
   start(timeslice?: number): void {
