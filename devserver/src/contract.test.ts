@@ -187,8 +187,6 @@ describe("the page's REST client against the server", () => {
 
   it.each<[string, (api: Api) => Promise<unknown>]>([
     ["calls", (api) => api.calls.state()],
-    ["attachments", (api) => api.attachments.presign({ fileName: "a.txt", mime: "text/plain", size: 3 })],
-    ["avatars", (api) => api.attachments.removeAvatar()],
     ["two-step verification", (api) => api.me.twoFactor.status()],
     ["Google sign-in", (api) => api.auth.googleStart({ codeChallenge: "a".repeat(43), mode: "link", platform: "desktop" })],
     ["media history", (api) => api.chats.media("01900000-0000-7000-8000-0000000000d1", { tab: "media" })],

@@ -1,4 +1,4 @@
-import type { AppConfig, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
+import type { AppConfig, AttachmentKind, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
 
 // Everything the server knows lives in memory in these records; a restart forgets it all.
 
@@ -78,6 +78,8 @@ export interface MessageRecord {
   replyToId: string | null;
   forwardedFrom: { messageId: string | null; senderId: string | null } | null;
   envelopes: Envelope[];
+  /** In the order the sender gave them. */
+  attachmentIds: string[];
   /** Emoji to the users who reacted with it, both in the order reactions came. */
   reactions: Map<string, string[]>;
   editedAt: string | null;
@@ -105,6 +107,27 @@ export interface ChatRecord {
   messages: MessageRecord[];
 }
 
+/** A presigned upload; usable in a message once its bytes are stored and it is completed. */
+export interface AttachmentRecord {
+  id: string;
+  ownerId: string;
+  /** Where the bytes live in the object store. */
+  objectKey: string;
+  fileName: string;
+  mime: string;
+  /** The bytes the upload must carry: for an encrypted file, the sealed length. */
+  size: number;
+  width: number | null;
+  height: number | null;
+  encrypted: boolean;
+  kind: AttachmentKind;
+  durationMs: number | null;
+  waveform: string | null;
+  completed: boolean;
+  /** Messages that carry it: the one it was sent with and its forwarded copies. */
+  messageIds: string[];
+}
+
 export class Store {
   readonly users = new Map<string, UserRecord>();
   readonly userIdByPhone = new Map<string, string>();
@@ -119,6 +142,7 @@ export class Store {
   readonly messages = new Map<string, MessageRecord>();
   /** `senderId:clientMsgId` to the stored message, so a resent message is stored once. */
   readonly messageByClientId = new Map<string, string>();
+  readonly attachments = new Map<string, AttachmentRecord>();
 
   constructor(public appConfig: AppConfig) {}
 }

@@ -14,6 +14,7 @@ import { openSession } from "../auth/sessions";
 import { announceMessage, insertChat, requireChat } from "../chats";
 import type { Deps } from "../deps";
 import { notFound, validationFailed } from "../errors";
+import type { ObjectStore, Transfer } from "../files/object-store";
 import { storeMessage } from "../message-store";
 import type { Hub, SocketFilter } from "../realtime/hub";
 import type { MessageRecord } from "../store";
@@ -59,6 +60,7 @@ export class Control {
     private readonly switches: Switches,
     private readonly hub: Hub,
     private readonly bugs: readonly string[],
+    private readonly files: ObjectStore,
   ) {}
 
   seedUser(input: SeedUser): Me {
@@ -146,6 +148,18 @@ export class Control {
   /** Copies of a chat's messages exactly as stored, for tests that check what the server kept. */
   storedMessages(doriId: string): MessageRecord[] {
     return structuredClone(requireChat(this.deps, doriId).messages);
+  }
+
+  /** The bytes the object store holds for an attachment, exactly as they were uploaded. */
+  attachmentBytes(attachmentId: string): Promise<Buffer> {
+    const record = this.deps.store.attachments.get(attachmentId);
+    if (!record) throw notFound("no such attachment");
+    return this.files.read(record.objectKey);
+  }
+
+  /** Every request the object store answered, oldest first. */
+  storageTransfers(): Transfer[] {
+    return [...this.files.transfers];
   }
 
   /** Answers and frames this server built that broke their schemas; empty when all is well. */
