@@ -2,8 +2,9 @@ import type { AppConfig } from "@vexo/shared";
 import type { CallEvent } from "@/events";
 
 // What the composition root needs of the screens and services that join it later: the view
-// store, the call engine, the update checker and the tones. The stand-ins keep the signed-in flows
-// whole until those land; each is handed in through `ServicesOptions`.
+// store, the call engine and the tones. The stand-ins keep the signed-in flows whole until those
+// land; each is handed in through `ServicesOptions`, as is the update flow's `applyAppConfig`
+// (the real one unless a test hands in its own).
 
 /** The view store's part the event side reads: which chat is open. */
 export interface ViewSeam {
