@@ -134,7 +134,13 @@ export function ForcedUpdate() {
   if (!updateRequired(config)) return null;
   const stuck = update.status === "none" || update.status === "error";
   return (
-    <div role="alertdialog" aria-modal="true" aria-labelledby="forced-update-title" className="aurora fixed inset-0 z-[70] grid place-items-center overflow-y-auto p-6">
+    <div
+      role="alertdialog"
+      aria-modal="true"
+      aria-labelledby="forced-update-title"
+      data-update={update.status}
+      className="aurora fixed inset-0 z-[70] grid place-items-center overflow-y-auto p-6"
+    >
       <div className="glass-strong shadow-lift flex w-full max-w-[400px] flex-col items-center gap-4 rounded-card p-8 text-center">
         <LogoMark size={64} />
         <h1 id="forced-update-title" className="text-xl font-bold">
