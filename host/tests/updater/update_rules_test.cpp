@@ -2,6 +2,9 @@
 // compares them, and the manifest with the entry of this system.
 #include <gtest/gtest.h>
 
+#include "config/plugin_settings.hpp"
+#include "config/update_settings.hpp"
+#include "shell/updater/minisign.hpp"
 #include "shell/updater/update_manifest.hpp"
 #include "shell/updater/version_compare.hpp"
 #include "support/minisign_signer.hpp"
@@ -89,6 +92,24 @@ TEST(UpdateManifest, RefusesWhatCannotBeUsed) {
     auto manifest = parse_update_manifest(c.body);
     ASSERT_TRUE(manifest) << manifest.error();
     EXPECT_EQ(manifest_artefact(*manifest, "linux-x86_64").error(), c.error) << c.body;
+  }
+}
+
+TEST(UpdateBuildSettings, ADevelopmentBuildLooksOnlyAtThisMachine) {
+  const auto& built = config::update_build_settings();
+  const auto plugins = config::plugin_settings();
+  ASSERT_EQ(plugins.updater_endpoints.size(), 1u);
+  EXPECT_EQ(plugins.updater_endpoints.front(), built.endpoint);
+  EXPECT_EQ(plugins.updater_pubkey, built.pubkey);
+  EXPECT_EQ(plugins.updater_pubkey.size(), 152u);
+  EXPECT_TRUE(parse_minisign_key_base64(plugins.updater_pubkey));
+  if (built.channel == "development") {
+    EXPECT_TRUE(built.endpoint.starts_with("https://localhost:")) << built.endpoint;
+    EXPECT_TRUE(built.trust_root_pem.starts_with("-----BEGIN CERTIFICATE-----"));
+  } else {
+    EXPECT_EQ(built.channel, "release");
+    EXPECT_TRUE(built.endpoint.starts_with("https://")) << built.endpoint;
+    EXPECT_TRUE(built.trust_root_pem.empty());
   }
 }
 
