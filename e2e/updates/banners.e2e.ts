@@ -2,15 +2,12 @@
 // development server: what the server's configuration shows, the browser's own update action
 // (a reload), and the closed announcement across reloads. Main states are kept as reference
 // images; after a deliberate change of the design run once with VEXO_UPDATE_REFERENCE=1.
-import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
-import { PNG } from "pngjs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { diffPng } from "../kit/support/png-diff";
+import { expectReferenceImage } from "../kit/support/reference-image";
 import { storeSession } from "../session/support/stored-session";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
@@ -18,8 +15,6 @@ import { launchChromium, type Chromium } from "../web/support/chromium";
 const here = dirname(fileURLToPath(import.meta.url));
 const referenceDir = join(here, "reference");
 const artifactsDir = resolve(here, "../.artifacts/updates");
-const updating = process.env.VEXO_UPDATE_REFERENCE === "1";
-const MAX_DIFFERING_SHARE = 0.002;
 
 let server: DevServer;
 let build: StaticBuild;
@@ -41,22 +36,7 @@ afterEach(() => {
   server.control.setAppConfig({ minVersion: null, latestVersion: null, releaseNotes: null, announcement: null });
 });
 
-async function matchesReference(shot: Buffer, name: string): Promise<void> {
-  const reference = join(referenceDir, `${name}.png`);
-  if (updating) {
-    await mkdir(referenceDir, { recursive: true });
-    await writeFile(reference, shot);
-    return;
-  }
-  expect(existsSync(reference), `missing ${reference}; run once with VEXO_UPDATE_REFERENCE=1`).toBe(true);
-  const { differing, total, diffImage } = diffPng(await readFile(reference), shot);
-  if (differing / total > MAX_DIFFERING_SHARE) {
-    await mkdir(artifactsDir, { recursive: true });
-    await writeFile(join(artifactsDir, `${name}.actual.png`), shot);
-    await writeFile(join(artifactsDir, `${name}.diff.png`), PNG.sync.write(diffImage));
-  }
-  expect(differing / total, `${differing} of ${total} pixels differ; see ${artifactsDir}`).toBeLessThanOrEqual(MAX_DIFFERING_SHARE);
-}
+const matchesReference = (shot: Buffer, name: string) => expectReferenceImage(shot, referenceDir, name, artifactsDir);
 
 async function signedInPage(phone: string): Promise<Page> {
   const me = server.control.seedUser({ phone, displayName: "Анна", username: `anna_${phone.slice(-4)}` });

@@ -14,6 +14,7 @@
 #include "support/http_test_net.hpp"
 #include "support/http_test_server.hpp"
 #include "support/minisign_signer.hpp"
+#include "support/pattern_bytes.hpp"
 
 namespace vexo::shell {
 namespace {
@@ -23,16 +24,7 @@ using testing::HttpTestReply;
 using testing::HttpTestRequest;
 using testing::HttpTestServer;
 using testing::MinisignSigner;
-
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (auto& b : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    b = char(x);
-  }
-  return bytes;
-}
+using testing::pattern_bytes;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,7 +1,7 @@
-import type { AppConfig } from "@vexo/shared";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { memoryStore, testPlatform } from "@/lib/testing/test-platform";
+import { appConfig } from "@/lib/updates/config-fixture";
 import { initPlatform } from "@/platform";
 import { DISMISSED_ANNOUNCEMENT_KEY, useApp, type UpdateState } from "@/stores/app";
 import { AppBanners, ForcedUpdate } from "./AppBanners";
@@ -23,15 +23,7 @@ afterEach(() => {
   vi.clearAllMocks();
 });
 
-const config = (change: Partial<AppConfig> = {}): AppConfig => ({
-  latestVersion: null,
-  minVersion: null,
-  releaseNotes: null,
-  announcement: null,
-  registrationOpen: true,
-  downloads: { "macos-arm64": "a", "macos-x64": "b", windows: "c", android: "d" },
-  ...change,
-});
+const config = appConfig;
 
 const announcement = (id: string, link: string | null = null) => ({ id, text: `Объявление ${id}`, level: "warning" as const, link });
 

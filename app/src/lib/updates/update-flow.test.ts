@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { OsName } from "@/platform";
 import { useApp } from "@/stores/app";
 import type { FoundUpdate, InstallEvent, ShellUpdater } from "./shell-updater";
+import { appConfig } from "./config-fixture";
 import { CHECK_EVERY_MS, createUpdateFlow, isBelowMinimum, UPDATER_CHECK_TIMEOUT_MS } from "./update-flow";
 
 const initial = useApp.getState();
@@ -11,15 +12,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const config = (change: Partial<AppConfig> = {}): AppConfig => ({
-  latestVersion: null,
-  minVersion: null,
-  releaseNotes: null,
-  announcement: null,
-  registrationOpen: true,
-  downloads: { "macos-arm64": "m1", "macos-x64": "m2", windows: "w", android: "https://dl.test/app.apk" },
-  ...change,
-});
+const config = appConfig;
 
 const found = (version = "0.4.0", notes: string | null = "Быстрее"): FoundUpdate => ({
   rid: 7,
@@ -206,7 +199,7 @@ describe("a check", () => {
       kind: "native" as const,
       os: "android" as const,
       latest: "0.4.0",
-      expected: { status: "available", version: "0.4.0", notes: "n", action: "download", url: "https://dl.test/app.apk" },
+      expected: { status: "available", version: "0.4.0", notes: "n", action: "download", url: "https://download.example.com/vexo.apk" },
     },
     { kind: "native" as const, os: "ios" as const, latest: "0.4.0", expected: { status: "available", version: "0.4.0", notes: "n", action: "download" } },
   ])("on $os ($kind) with latestVersion $latest gives $expected.status", async ({ kind, os, latest, expected }) => {
@@ -226,7 +219,7 @@ describe("a check", () => {
     const android = setup({ kind: "native", os: "android", served: config({ latestVersion: "0.4.0" }) });
     await android.flow.checkForUpdates();
     await android.flow.installUpdate();
-    expect(android.deps.openUrl).toHaveBeenCalledExactlyOnceWith("https://dl.test/app.apk");
+    expect(android.deps.openUrl).toHaveBeenCalledExactlyOnceWith("https://download.example.com/vexo.apk");
     expect(update()).toMatchObject({ status: "available", action: "download" });
   });
 });
