@@ -306,5 +306,26 @@ TEST_F(UpdaterTest, APlaceThatCannotBeReplacedIsRefusedBeforeTheDownload) {
   EXPECT_EQ(read_file(installed_), "old program");
 }
 
+TEST(UpdateHandles, KeepTheLatestChecksAndOneInstallationAtATime) {
+  UpdateHandles handles;
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < 10; ++i) {
+    FoundUpdate update;
+    update.version = "0.4." + std::to_string(i);
+    ids.push_back(handles.add(std::move(update)));
+  }
+  EXPECT_FALSE(handles.find(ids[0]));
+  EXPECT_FALSE(handles.find(ids[1]));
+  ASSERT_TRUE(handles.find(ids[2]));
+  EXPECT_EQ(handles.find(ids[9])->version, "0.4.9");
+  handles.remove(ids[9]);
+  EXPECT_FALSE(handles.find(ids[9]));
+
+  EXPECT_TRUE(handles.begin_install());
+  EXPECT_FALSE(handles.begin_install());
+  handles.end_install();
+  EXPECT_TRUE(handles.begin_install());
+}
+
 }  // namespace
 }  // namespace vexo::shell

@@ -119,6 +119,7 @@ std::uint32_t UpdateHandles::add(FoundUpdate update) {
   std::lock_guard lock(mutex_);
   std::uint32_t id = next_++;
   updates_.emplace(id, std::move(update));
+  while (updates_.size() > kKept) updates_.erase(updates_.begin());
   return id;
 }
 

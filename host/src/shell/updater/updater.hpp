@@ -62,9 +62,12 @@ void download_and_install(HttpClient& client, const UpdaterSettings& settings, F
                           std::string installed, InstallEvents events,
                           std::function<void(Result<void>)> done);
 
-// The updates that checks found, kept for the page by id until it installs one.
+// The updates that checks found, kept for the page by id until it installs one. The page
+// never releases a handle, and only its latest answer counts: the oldest go beyond kKept.
 class UpdateHandles {
  public:
+  static constexpr std::size_t kKept = 8;
+
   std::uint32_t add(FoundUpdate update);
   std::optional<FoundUpdate> find(std::uint32_t id) const;
   void remove(std::uint32_t id);
