@@ -13,6 +13,7 @@
 
 #include "command/dispatcher.hpp"
 #include "config/app_config.hpp"
+#include "config/update_settings.hpp"
 #include "net/net.hpp"
 #include "net/net_config.hpp"
 #include "net/tls/init_tls.hpp"
@@ -77,7 +78,11 @@ std::unique_ptr<config::AppConfig> configuration_on_large_stack(const shell::Ass
 
 void run() {
   if (auto tls = init_tls(); !tls) fatal("failed to initialise network stack: " + tls.error());
-  auto net = Net::create(NetConfig::product());
+  NetConfig net_config = NetConfig::product();
+  // A development build also trusts the authority of the development server's certificate.
+  if (auto root = config::update_build_settings().trust_root_pem; !root.empty())
+    net_config.extra_root_pems.emplace_back(root);
+  auto net = Net::create(net_config);
   if (!net) fatal("failed to initialise network stack: " + net.error());
 
   shell::ShellBuilder builder;

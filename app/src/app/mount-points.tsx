@@ -1,3 +1,4 @@
+import { AppBanners } from "@/features/layout/AppBanners";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 
@@ -11,7 +12,11 @@ export function AuthFlow() {
 
 export function AppShell() {
   const realtime = useRealtime((state) => state.status);
-  return <div className="min-h-screen" data-testid="app-shell" data-realtime={realtime} />;
+  return (
+    <div className="flex min-h-screen flex-col" data-testid="app-shell" data-realtime={realtime}>
+      <AppBanners />
+    </div>
+  );
 }
 
 export function ServerButtonSlot() {

@@ -34,10 +34,18 @@ export interface RunningHost {
   stop(): Promise<void>;
 }
 
-export async function launchHost(): Promise<RunningHost> {
+export interface LaunchOptions {
+  /** The program to start; the built host when absent. */
+  binary?: string;
+  /** Added to the host's environment. */
+  env?: NodeJS.ProcessEnv;
+}
+
+export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
   const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
   const env: NodeJS.ProcessEnv = {
     ...process.env,
+    ...options.env,
     XDG_RUNTIME_DIR: join(home, "run"),
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
@@ -51,7 +59,7 @@ export async function launchHost(): Promise<RunningHost> {
   });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base, 10_000);
-  const session = await newSession(base, hostBinary(), ["--automation"]);
+  const session = await newSession(base, options.binary ?? hostBinary(), ["--automation"]);
   await session.setScriptTimeout(20_000);
   return {
     session,

@@ -1,5 +1,5 @@
 // The facilities' commands: deep links, notifications, the URL opener, OS information,
-// process restart; and a clear answer for the granted ones that have no body on Linux.
+// process restart and the updater (shell/commands_updater.cpp).
 #include "command/args.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/notifier.hpp"
@@ -105,14 +105,13 @@ bool system_command(Shell& shell, std::string_view family, std::string_view comm
   if (family == "opener") return shell.enabled(Facility::opener) && opener_command(command, call);
   if (family == "os") return shell.enabled(Facility::os) && os_command(shell, command, call);
   if (family == "process" && command == "restart" && shell.enabled(Facility::process)) {
-    // No answer: the page goes away with this process.
+    // Answered before the window goes: the page learns that the restart is under way.
+    call.responder.resolve(nullptr);
     shell.request_restart();
     return true;
   }
-  if (family == "updater") {
-    call.responder.reject("updates are not available in this build yet");
-    return true;
-  }
+  if (family == "updater")
+    return shell.enabled(Facility::updater) && updater_command(shell, command, call);
   return false;
 }
 

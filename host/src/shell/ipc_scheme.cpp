@@ -39,6 +39,13 @@ SchemeAnswer answer_for(Answer answer) {
     cors(out);
     return out;
   }
+  if (auto* text = std::get_if<JsonTextAnswer>(&answer)) {
+    SchemeAnswer out;
+    out.content_type = "application/json";
+    out.body = std::move(text->text);
+    cors(out);
+    return out;
+  }
   if (auto* bytes = std::get_if<BytesAnswer>(&answer)) {
     SchemeAnswer out;
     out.content_type = "application/octet-stream";

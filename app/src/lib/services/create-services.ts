@@ -16,6 +16,7 @@ import { API_URL, APP_VERSION, WS_URL } from "../config";
 import { deviceId } from "../device";
 import { RealtimeClient, type RealtimeStatus } from "../realtime";
 import { SessionManager, localServerBinding, type ServerBinding } from "../session";
+import { applyAppConfig } from "../updates";
 import { isPassingFailure } from "./boot-failure";
 import { createEditMessage } from "./edit-message";
 import { createOnSent } from "./on-sent";
@@ -175,7 +176,7 @@ export function createServices(
     playTone: options.playTone ?? (() => {}),
     showNotification: (title, body) => platform.notifications.show(title, body),
     signOutLocally,
-    applyAppConfig: options.applyAppConfig ?? (() => {}),
+    applyAppConfig: options.applyAppConfig ?? applyAppConfig,
     handleCallEvent: (event) => calls.handleCallEvent(event),
     ...(options.now ? { now: options.now } : {}),
   });
