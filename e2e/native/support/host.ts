@@ -70,8 +70,13 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
       // The engine's web process outlives the driver by a moment and may still be writing its
-      // shader cache; the removal tries again rather than failing the suite.
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      // shader cache; the removal tries again, and a folder still busy after that is left in the
+      // temporary directory rather than failing a suite whose checks all passed.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (error) {
+        console.warn(`left ${home} behind: ${String(error)}`);
+      }
     },
   };
 }
