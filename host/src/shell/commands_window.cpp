@@ -44,8 +44,9 @@ nlohmann::json monitor_at(int x, int y) {
 Result<int> coordinate(const CommandCall& call, const std::string& key) {
   auto value = args::value(call, key);
   if (!value) return fail(value.error());
-  if (!value->is_number()) return fail(args::invalid_args(call.name, key, "expected a number"));
-  return int(value->get<double>());
+  const nlohmann::json& number = **value;
+  if (!number.is_number()) return fail(args::invalid_args(call.name, key, "expected a number"));
+  return int(number.get<double>());
 }
 
 }  // namespace
