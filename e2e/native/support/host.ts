@@ -34,7 +34,8 @@ export interface RunningHost {
   stop(): Promise<void>;
 }
 
-export async function launchHost(): Promise<RunningHost> {
+/** Launches `binary` (the host under test unless given) under the driver. */
+export async function launchHost(binary: string = hostBinary()): Promise<RunningHost> {
   const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
   const env: NodeJS.ProcessEnv = {
     ...process.env,
@@ -51,7 +52,7 @@ export async function launchHost(): Promise<RunningHost> {
   });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base, 10_000);
-  const session = await newSession(base, hostBinary(), ["--automation"]);
+  const session = await newSession(base, binary, ["--automation"]);
   await session.setScriptTimeout(20_000);
   return {
     session,
