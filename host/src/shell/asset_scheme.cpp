@@ -16,19 +16,14 @@ namespace vexo::shell {
 
 namespace {
 
-std::string decoded_path(const char* path) {
-  if (!path) return {};
-  GCharPtr decoded(g_uri_unescape_string(path, nullptr));
-  return decoded ? std::string(decoded.get()) : std::string(path);
-}
-
 // A reference to the request that is only ever released on the main thread.
 using RequestRef = std::shared_ptr<GObjectPtr<WebKitURISchemeRequest>>;
 
 // Answers the request; true once it is handed to the blocking pool, which answers it then.
 bool serve_asset(WebKitURISchemeRequest* request, Shell* shell) {
   const auto& table = *shell->config().assets;
-  auto resolved = resolve_asset(table, decoded_path(webkit_uri_scheme_request_get_path(request)));
+  auto resolved =
+      resolve_asset(table, decode_request_path(webkit_uri_scheme_request_get_path(request)));
   if (!resolved) {
     fail_scheme_request(request, G_IO_ERROR_NOT_FOUND, "not found");
     return false;
