@@ -40,6 +40,9 @@ describe("a stored session in the desktop host", () => {
     const { tokens } = server.control.signIn(me.id);
     const apiUrl = server.url.replace(/\/+$/, "");
 
+    // The first load must have settled (signed out) before the session is stored: a boot that
+    // finds no token clears what belongs to a session.
+    await waitForSelector(host.session, '[data-testid="auth-flow"]', 20_000);
     // The refresh token goes where the desktop page keeps it; the page is told which server
     // issued it and where that server is, then starts again.
     expect(await invoke(host.session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({

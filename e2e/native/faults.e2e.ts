@@ -2,10 +2,18 @@
 // (host/tests/fault_host) throws where it is told to — in a command's handling on the main
 // thread, in a task on the async runtime, in a main-thread task, in a later launch's
 // hand-over — and each time only that one piece of work fails; the next call is answered.
-import { spawn } from "node:child_process";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
+import {
+  type RunningHost,
+  collectDeepLinks,
+  hostBinary,
+  invoke,
+  launchAgain,
+  launchHost,
+  receivedDeepLinks,
+  waitForBridge,
+} from "./support/host";
 
 const faultHost = join(dirname(hostBinary()), "vexo-chat-faults");
 let host: RunningHost;
@@ -22,20 +30,6 @@ afterAll(async () => {
 async function expectStillAnswering(): Promise<void> {
   expect(await invoke(host.session, "push_supported")).toEqual({ ok: true, value: false });
   expect(await invoke(host.session, "net_dns_status")).toMatchObject({ ok: true });
-}
-
-async function launchAgain(args: string[]): Promise<number | null> {
-  const later = spawn(faultHost, args, { env: host.env, stdio: "ignore" });
-  return new Promise((done) => {
-    const timer = setTimeout(() => {
-      later.kill("SIGKILL");
-      done(null);
-    }, 15_000);
-    later.once("exit", (status) => {
-      clearTimeout(timer);
-      done(status);
-    });
-  });
 }
 
 describe("a fault inside the host", () => {
@@ -61,20 +55,13 @@ describe("a fault inside the host", () => {
   });
 
   it("takes the next launch after a hand-over whose handling throws", async () => {
-    await host.session.execute(`window.__links = [];
-      window.__VEXO_IPC__.listen("deep-link://new-url", (e) => window.__links.push(e.payload));`);
-    expect(await launchAgain(["--fault-hand-over", "zurodere://join/lost"])).toBe(0);
+    await collectDeepLinks(host.session);
+    expect(await launchAgain(host, faultHost, ["--fault-hand-over", "zurodere://join/lost"])).toBe(0);
     await expectStillAnswering();
 
     const link = "zurodere://join/after";
-    expect(await launchAgain([link])).toBe(0);
-    const deadline = Date.now() + 5000;
-    let links: unknown = [];
-    while (Date.now() < deadline) {
-      links = await host.session.execute("return window.__links;");
-      if (Array.isArray(links) && links.length > 0) break;
-      await new Promise((done) => setTimeout(done, 100));
-    }
+    expect(await launchAgain(host, faultHost, [link])).toBe(0);
+    const links = await receivedDeepLinks(host.session);
     expect(links).toEqual([[link]]);
   });
 });
