@@ -253,10 +253,41 @@ const cases: Case[] = [
     check: answeredWith("granted"),
   },
   {
+    // The suites' private session bus has no notification service: the bus's own text.
+    command: "plugin:notification|notify",
+    kind: "refusal",
+    call: call("plugin:notification|notify", { title: "vexo chat", body: "проверка" }),
+    check: (answer) => expect(answer).toMatchObject({ ok: false, error: expect.stringContaining("Notifications") }),
+  },
+  {
     command: "plugin:opener|open_url",
     kind: "refusal",
     call: call("plugin:opener|open_url", { url: "file:///etc/passwd" }),
     check: refusedWith("the opener may not open this url: file:///etc/passwd"),
+  },
+  {
+    command: "plugin:os|hostname",
+    kind: "refusal",
+    call: call("plugin:os|hostname"),
+    check: refusedWith("Command plugin:os|hostname not allowed by ACL"),
+  },
+  {
+    command: "plugin:event|listen",
+    kind: "value",
+    call: async () =>
+      (await host.session.executeAsync(
+        `const done = arguments[0];
+         const handler = new window.__VEXO_IPC__.Channel(() => {});
+         window.__VEXO_IPC__.invoke("plugin:event|listen", { event: "deep-link://new-url", handler })
+           .then((value) => done({ ok: true, value }), (e) => done({ ok: false, error: String(e) }));`,
+      )) as InvokeAnswer,
+    check: (answer) => expect(answer.ok && Number.isInteger(answer.value)).toBe(true),
+  },
+  {
+    command: "plugin:event|unlisten",
+    kind: "value",
+    call: call("plugin:event|unlisten", { event: "deep-link://new-url", eventId: 1 }),
+    check: answeredWith(null),
   },
   {
     command: "plugin:event|listen",
