@@ -510,6 +510,9 @@ const asciiALabelReason =
 const newerReason =
   "the code point is newer than libidn2's Unicode tables, which count it as unassigned or " +
   'disallowed; UTS #46 of Unicode 15 and later has it valid';
+const punctuationReason = (mark) =>
+  `with UseSTD3ASCIIRules off UTS #46 keeps ASCII punctuation such as ${mark} in a label; ` +
+  'libidn2 applies IDNA2008, which disallows it in a label it has to convert';
 const differences = {
   'http://0à.א/': { reason: bidiReason, here: idnaRefusal },
   'http://xn--0-sfa.xn--4db/': { reason: bidiReason + ' (also when it comes as punycode)', here: idnaRefusal },
@@ -521,24 +524,14 @@ const differences = {
   'http://ࡰ/': { reason: newerReason, here: idnaRefusal },
   'http://xn--cxb/': { reason: newerReason + ' (also when it comes as punycode)', here: idnaRefusal },
   'http://-münchen.de/': { reason: hyphenReason, here: idnaRefusal },
-  'http://ü!.com/': {
-    reason:
-      'with UseSTD3ASCIIRules off UTS #46 keeps ASCII punctuation such as ! in a label; ' +
-      'libidn2 applies IDNA2008, which disallows it in a label it has to convert',
-    here: idnaRefusal,
-  },
+  'http://ü!.com/': { reason: punctuationReason('!'), here: idnaRefusal },
   'http://💩.la/': { reason: symbolReason, here: idnaRefusal },
   'http://xn--ls8h.la/': { reason: symbolReason + ' (also when it comes as punycode)', here: idnaRefusal },
   'http://☕.us/': { reason: symbolReason, here: idnaRefusal },
   'http://i❤.ws/': { reason: symbolReason, here: idnaRefusal },
   'http://münchen-.de/': { reason: hyphenReason, here: idnaRefusal },
   'http://mü--nchen.de/': { reason: hyphenReason, here: idnaRefusal },
-  'http://a`ü.com/': {
-    reason:
-      'with UseSTD3ASCIIRules off UTS #46 keeps ASCII punctuation such as ` in a label; ' +
-      'libidn2 applies IDNA2008, which disallows it in a label it has to convert',
-    here: idnaRefusal,
-  },
+  'http://a`ü.com/': { reason: punctuationReason('`'), here: idnaRefusal },
   'sc:/..': { reason: finalDotDotReason, here: { href: 'sc:/' } },
   'sc://h/..': { reason: finalDotDotReason, here: { href: 'sc://h/' } },
   'file:///a:b/..': {
