@@ -1,7 +1,15 @@
 // The real desktop host under Xvfb, driven through WebKitWebDriver on its embedded page.
-import { spawn } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
+import {
+  type RunningHost,
+  collectDeepLinks,
+  hostBinary,
+  invoke,
+  launchAgain,
+  launchHost,
+  receivedDeepLinks,
+  waitForBridge,
+} from "./support/host";
 
 let host: RunningHost;
 
@@ -264,31 +272,12 @@ describe("media capture", () => {
 
 describe("single instance", () => {
   it("hands a later launch to the first, whose page gets the deep link", async () => {
-    await host.session.execute(`window.__links = [];
-      window.__VEXO_IPC__.listen("deep-link://new-url", (e) => window.__links.push(e.payload));`);
+    await collectDeepLinks(host.session);
     await new Promise((done) => setTimeout(done, 200));
 
     const link = "zurodere://join/abc123";
-    const second = spawn(hostBinary(), ["--some-flag", link], { env: host.env, stdio: "ignore" });
-    const code = await new Promise<number | null>((done) => {
-      const timer = setTimeout(() => {
-        second.kill("SIGKILL");
-        done(null);
-      }, 15_000);
-      second.once("exit", (status) => {
-        clearTimeout(timer);
-        done(status);
-      });
-    });
-    expect(code).toBe(0);
-
-    const deadline = Date.now() + 5000;
-    let links: unknown = [];
-    while (Date.now() < deadline) {
-      links = await host.session.execute("return window.__links;");
-      if (Array.isArray(links) && links.length > 0) break;
-      await new Promise((done) => setTimeout(done, 100));
-    }
+    expect(await launchAgain(host, hostBinary(), ["--some-flag", link])).toBe(0);
+    const links = await receivedDeepLinks(host.session);
     expect(links).toEqual([[link]]);
     expect(await invoke(host.session, "plugin:deep-link|get_current")).toEqual({ ok: true, value: [link] });
   });

@@ -70,12 +70,19 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
       // The engine's web process outlives the driver by a moment and may still be writing its
-      // shader cache; the removal tries again, and a folder still busy after that is left in the
-      // temporary directory rather than failing a suite whose checks all passed.
-      try {
-        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-      } catch (error) {
-        console.warn(`left ${home} behind: ${String(error)}`);
+      // shader cache; the removal tries again rather than failing the suite, and on a machine
+      // too busy for even that leaves the directory behind.
+      for (let attempt = 0; ; attempt++) {
+        try {
+          rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+          break;
+        } catch (error) {
+          if (attempt === 4) {
+            console.warn(`could not remove ${home}: ${String(error)}`);
+            break;
+          }
+          await new Promise((done) => setTimeout(done, 1000));
+        }
       }
     },
   };
@@ -110,4 +117,37 @@ export async function waitForBridge(session: Session): Promise<void> {
     if (Date.now() > deadline) throw new Error("the page's bridge did not appear");
     await new Promise((done) => setTimeout(done, 100));
   }
+}
+
+/** A later launch of `binary` beside the running host: its exit status, or null after 15 s. */
+export async function launchAgain(running: RunningHost, binary: string, args: string[]): Promise<number | null> {
+  const later = spawn(binary, args, { env: running.env, stdio: "ignore" });
+  return new Promise((done) => {
+    const timer = setTimeout(() => {
+      later.kill("SIGKILL");
+      done(null);
+    }, 15_000);
+    later.once("exit", (status) => {
+      clearTimeout(timer);
+      done(status);
+    });
+  });
+}
+
+/** Starts keeping the payload of every deep-link event the page receives. */
+export async function collectDeepLinks(session: Session): Promise<void> {
+  await session.execute(`window.__links = [];
+    window.__VEXO_IPC__.listen("deep-link://new-url", (e) => window.__links.push(e.payload));`);
+}
+
+/** The deep-link payloads the page has received, once there is one (or after 5 s). */
+export async function receivedDeepLinks(session: Session): Promise<unknown> {
+  const deadline = Date.now() + 5000;
+  let links: unknown = [];
+  while (Date.now() < deadline) {
+    links = await session.execute("return window.__links;");
+    if (Array.isArray(links) && links.length > 0) break;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return links;
 }

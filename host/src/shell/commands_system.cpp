@@ -22,10 +22,10 @@ std::function<void(Result<void>)> answer_null(const CommandCall& call) {
 
 // The notification text may come at the top level or inside `options`.
 std::string notification_field(const CommandCall& call, const char* field) {
-  const auto* json = std::get_if<nlohmann::json>(&call.args);
-  if (!json || !json->is_object()) return {};
-  for (const nlohmann::json* holder :
-       {json, json->contains("options") ? &(*json)["options"] : nullptr}) {
+  const nlohmann::json* json = args::json_object(call);
+  if (!json) return {};
+  auto options = json->find("options");
+  for (const nlohmann::json* holder : {json, options != json->end() ? &*options : nullptr}) {
     if (!holder || !holder->is_object()) continue;
     auto found = holder->find(field);
     if (found != holder->end() && found->is_string()) return found->get<std::string>();
