@@ -5,6 +5,7 @@ import { Control } from "./admin/control";
 import { ADMIN_PREFIX, dispatchAdmin } from "./admin/http";
 import { Switches } from "./admin/switches";
 import { AnswerChecker } from "./answers";
+import { stopCallTimers } from "./calls";
 import { defaultAppConfig } from "./app-config";
 import { Clock } from "./clock";
 import type { Deps } from "./deps";
@@ -16,6 +17,7 @@ import { resolveOptions, type DevServerOptions } from "./options";
 import { Hub } from "./realtime/hub";
 import { appRoutes } from "./routes/app";
 import { authRoutes } from "./routes/auth";
+import { callRoutes } from "./routes/calls";
 import { chatRoutes } from "./routes/chats";
 import { keyRoutes } from "./routes/keys";
 import { meRoutes } from "./routes/me";
@@ -49,7 +51,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   hub.bind(deps);
 
   const router = new Router();
-  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes]) router.add(routes(deps));
+  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes, callRoutes]) router.add(routes(deps));
   router.add(unavailableRoutes());
   const control = new Control(deps, switches, hub, checker.bugs);
 
@@ -88,6 +90,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     close: () =>
       new Promise<void>((resolve, reject) => {
         hub.close();
+        stopCallTimers(deps);
         server.close((error) => (error ? reject(error) : resolve()));
         server.closeAllConnections();
       }),
