@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <variant>
 
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_call.hpp"
@@ -31,22 +32,38 @@ SchemeAnswer text_answer(int status, std::string text) {
   return answer;
 }
 
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+SchemeAnswer body_answer(std::string content_type, std::string body) {
+  SchemeAnswer out;
+  out.content_type = std::move(content_type);
+  out.body = std::move(body);
+  cors(out);
+  return out;
+}
+
+// Every kind of answer a command gives, the already serialised JSON of net_fetch included.
 SchemeAnswer answer_for(Answer answer) {
-  if (auto* json = std::get_if<nlohmann::json>(&answer)) {
-    SchemeAnswer out;
-    out.content_type = "application/json";
-    out.body = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    cors(out);
-    return out;
-  }
-  if (auto* bytes = std::get_if<BytesAnswer>(&answer)) {
-    SchemeAnswer out;
-    out.content_type = "application/octet-stream";
-    out.body = std::move(bytes->bytes);
-    cors(out);
-    return out;
-  }
-  return text_answer(400, std::move(std::get<RejectAnswer>(answer).message));
+  return std::visit(
+      Overloaded{
+          [](nlohmann::json& json) {
+            return body_answer("application/json",
+                               json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+          },
+          [](JsonTextAnswer& text) {
+            return body_answer("application/json", std::move(text.text));
+          },
+          [](BytesAnswer& bytes) {
+            return body_answer("application/octet-stream", std::move(bytes.bytes));
+          },
+          [](RejectAnswer& reject) { return text_answer(400, std::move(reject.message)); },
+      },
+      answer);
 }
 
 Headers request_headers(WebKitURISchemeRequest* request) {
