@@ -1,3 +1,6 @@
+import { useShallow } from "zustand/react/shallow";
+import { CallButtons, CallScreen, IncomingCall, OngoingCallBanner } from "@/features/calls";
+import { useCall } from "@/stores/call";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 
@@ -11,7 +14,28 @@ export function AuthFlow() {
 
 export function AppShell() {
   const realtime = useRealtime((state) => state.status);
-  return <div className="min-h-screen" data-testid="app-shell" data-realtime={realtime} />;
+  return (
+    <>
+      <div className="min-h-screen" data-testid="app-shell" data-realtime={realtime}>
+        <RunningCallHeaders />
+      </div>
+      <IncomingCall />
+      <CallScreen />
+    </>
+  );
+}
+
+/** Until the conversation exists: the call parts of the header of each chat with a running call. */
+function RunningCallHeaders() {
+  const doriIds = useCall(useShallow((state) => Object.keys(state.ongoing)));
+  return doriIds.map((doriId) => (
+    <div key={doriId} className="flex items-center" data-testid="call-header" data-dori={doriId}>
+      <div className="min-w-0 flex-1">
+        <OngoingCallBanner doriId={doriId} />
+      </div>
+      <CallButtons doriId={doriId} />
+    </div>
+  ));
 }
 
 export function ServerButtonSlot() {
