@@ -96,7 +96,8 @@ describe("an incoming call in the browser build", () => {
     await expect.poll(() => server.control.runningCall(chat.id)).toBeNull();
     const record = JSON.parse(server.control.storedMessages(chat.id).at(-1)!.body!) as { missed: boolean };
     expect(record.missed).toBe(false);
-    await page.getByTestId("full-call").waitFor({ state: "detached" });
+    // Gone, or on its way out (an exiting screen is inert).
+    await expect.poll(() => page.locator('[data-testid="full-call"]:not([inert])').count()).toBe(0);
     await page.close();
   });
 });

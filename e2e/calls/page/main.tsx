@@ -1,7 +1,8 @@
 import "./calls.css";
 import type { Call, CallKind, DoriDetails, DoriSummary, DoriType } from "@vexo/shared";
+import { fixtures } from "@vexo/shared/fixtures";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { MotionConfig } from "framer-motion";
+import { MotionConfig, MotionGlobalConfig } from "framer-motion";
 import { Track } from "livekit-client";
 import { createRoot } from "react-dom/client";
 import { keys, type CachedChats } from "@/cache";
@@ -19,6 +20,9 @@ import { TooltipProvider } from "@/ui/Tooltip";
 
 const ME = "0190a000-0000-7000-8000-0000000000a1";
 const params = new URLSearchParams(location.search);
+// Headless Chromium on a loaded machine can stop advancing the web animations of a page, leaving
+// an exiting screen in place; the suites check what the screens show, not how they move.
+MotionGlobalConfig.skipAnimations = true;
 
 const queryClient = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity, retry: false } } });
 const requests: string[] = [];
@@ -52,27 +56,7 @@ function picture(colour: string, word: string): MediaStream {
 const chats: DoriSummary[] = [];
 
 function summary(id: string, type: DoriType, title: string): DoriSummary {
-  return {
-    id,
-    type,
-    title,
-    avatarUrl: null,
-    isE2ee: false,
-    peer: null,
-    memberCount: 2,
-    role: "member",
-    pinnedAt: null,
-    archivedAt: null,
-    mutedUntil: null,
-    markedUnread: false,
-    username: null,
-    isPublic: false,
-    lastMessage: null,
-    lastMessageAt: null,
-    unreadCount: 0,
-    lastReadId: null,
-    createdAt: "2025-01-01T10:00:00Z",
-  };
+  return { ...fixtures.doriSummary, id, type, title, peer: null, lastMessage: null, lastMessageAt: null, unreadCount: 0, lastReadId: null };
 }
 
 const answer = (call: Call) => ({ call, url: "wss://media.invalid", token: "scripted" });
@@ -121,16 +105,9 @@ const harness = {
     chats.push(summary(id, type, title));
     queryClient.setQueryData<CachedChats>(keys.chats, { chats: [...chats] });
     const details: DoriDetails = {
+      ...fixtures.doriDetails,
       ...summary(id, type, title),
-      description: null,
-      inviteLink: null,
-      signMessages: false,
-      reactionsEnabled: true,
-      members: members.map((m) => ({
-        user: { id: m.id, username: null, displayName: m.displayName, avatarUrl: null, bio: null, lastSeenAt: null, deleted: false },
-        role: "member" as const,
-        joinedAt: "2025-01-01T10:00:00Z",
-      })),
+      members: members.map((m) => ({ ...fixtures.doriMember, user: { ...fixtures.publicUser, id: m.id, displayName: m.displayName, avatarUrl: null } })),
     };
     queryClient.setQueryData(keys.dori(id), details);
   },

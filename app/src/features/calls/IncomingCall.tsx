@@ -5,6 +5,7 @@ import { declineCall, joinCall } from "@/lib/calls";
 import { useCall } from "@/stores/call";
 import { Avatar } from "@/ui";
 import { useCallChat } from "./chat-data";
+import { PulseRing } from "./PulseRing";
 
 const SLIDE = { type: "spring", stiffness: 380, damping: 30 } as const;
 
@@ -33,13 +34,7 @@ function IncomingCard() {
       style={{ width: "min(420px, calc(100vw - 24px))", x: "-50%" }}
     >
       <span className="relative flex shrink-0">
-        <motion.span
-          aria-hidden
-          className="absolute inset-0 rounded-full bg-success"
-          initial={{ scale: 1, opacity: 0.5 }}
-          animate={{ scale: 1.45, opacity: 0 }}
-          transition={{ duration: 1.4, repeat: Infinity, ease: "easeOut" }}
-        />
+        <PulseRing colour="bg-success" scale={1.45} seconds={1.4} opacity={0.5} />
         <Avatar id={incoming.doriId} name={chat?.title ?? ""} src={chat?.avatarUrl ?? null} size="md" />
       </span>
       <span className="min-w-0 flex-1">

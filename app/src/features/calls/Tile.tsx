@@ -1,8 +1,8 @@
-import { motion } from "framer-motion";
 import { Mic, MicOff, MonitorUp, Pin } from "lucide-react";
 import { setPinned } from "@/lib/calls";
 import type { CallParticipant } from "@/stores/call";
 import { Avatar, cn } from "@/ui";
+import { PulseRing } from "./PulseRing";
 import { VideoView } from "./VideoView";
 
 export interface TileProps {
@@ -35,15 +35,7 @@ export function Tile({ participant, name, avatarName, avatarUrl, compact = false
         <VideoView track={participant.camera} mirror={participant.isLocal} />
       ) : (
         <span className="relative flex">
-          {participant.speaking ? (
-            <motion.span
-              aria-hidden
-              className="absolute inset-0 rounded-full bg-[#8b6cff]"
-              initial={{ scale: 1, opacity: 0.45 }}
-              animate={{ scale: 1.35, opacity: 0 }}
-              transition={{ duration: 1.2, repeat: Infinity, ease: "easeOut" }}
-            />
-          ) : null}
+          {participant.speaking ? <PulseRing colour="bg-[#8b6cff]" scale={1.35} seconds={1.2} opacity={0.45} /> : null}
           <Avatar id={participant.userId} name={avatarName} src={avatarUrl} size={compact ? "md" : "xl"} />
         </span>
       )}
