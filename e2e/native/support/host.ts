@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { z } from "zod";
+import { runtimePids } from "./processes";
 import { type Session, newSession, waitForDriver } from "./webdriver";
 
 const repoRoot = resolve(import.meta.dirname, "../../..");
@@ -61,8 +62,12 @@ export async function launchHost(): Promise<RunningHost> {
       await session.delete().catch(() => undefined);
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
-      // The engine's web process outlives the driver by a moment and may still be writing its
-      // shader cache; the removal tries again rather than failing the suite.
+      // The engine's web process outlives the host by a second or so and writes its shader cache
+      // until it ends, so the profile goes once every process of this run has ended.
+      const deadline = Date.now() + 10_000;
+      while (runtimePids(join(home, "run")).length > 0 && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 100));
+      }
       rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
