@@ -1,4 +1,4 @@
-import type { AppConfig, AttachmentKind, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
+import type { AppConfig, AttachmentKind, CallKind, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
 
 // Everything the server knows lives in memory in these records; a restart forgets it all.
 
@@ -128,6 +128,20 @@ export interface AttachmentRecord {
   messageIds: string[];
 }
 
+export interface CallRecord {
+  id: string;
+  doriId: string;
+  kind: CallKind;
+  startedBy: string;
+  startedAt: string;
+  /** Each user in the call, with the sessions they joined from, in joining order. */
+  sessions: Map<string, Set<string>>;
+  /** When someone other than the caller first joined; null while it only rings. */
+  answeredAt: number | null;
+  /** Ends the call unanswered when the ring time runs out. */
+  ringTimer: ReturnType<typeof setTimeout> | null;
+}
+
 export class Store {
   readonly users = new Map<string, UserRecord>();
   readonly userIdByPhone = new Map<string, string>();
@@ -143,6 +157,8 @@ export class Store {
   /** `senderId:clientMsgId` to the stored message, so a resent message is stored once. */
   readonly messageByClientId = new Map<string, string>();
   readonly attachments = new Map<string, AttachmentRecord>();
+  /** The running call of each chat, by chat id. */
+  readonly calls = new Map<string, CallRecord>();
 
   constructor(public appConfig: AppConfig) {}
 }

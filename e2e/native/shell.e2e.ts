@@ -1,4 +1,7 @@
 // The real desktop host under Xvfb, driven through WebKitWebDriver on its embedded page.
+import { spawn } from "node:child_process";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   type RunningHost,
@@ -96,6 +99,20 @@ describe("the application's commands", () => {
       ok: false,
       error: "Command push_supportedX not found",
     });
+  });
+
+  it("answers net_fetch with the answer's status, headers and body, member order kept", async () => {
+    const server = createServer((_, res) => res.writeHead(201, { "content-type": "application/json", "x-probe": "1" }).end('{"b":1,"a":2}'));
+    await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+    const { port } = server.address() as AddressInfo;
+    try {
+      const answer = await invoke(host.session, "net_fetch", { request: { method: "GET", url: `http://127.0.0.1:${port}/probe` } });
+      expect(answer.ok).toBe(true);
+      const value = (answer as { value: { status: number; headers: Record<string, string>; body: string } }).value;
+      expect([value.status, value.headers["x-probe"], value.body]).toEqual([201, "1", '{"b":1,"a":2}']);
+    } finally {
+      server.close();
+    }
   });
 
   it("reports push as unsupported and checks push_token's configuration", async (context) => {

@@ -4,6 +4,7 @@ import {
   phoneE164Schema,
   type AppConfig,
   type AuthTokens,
+  type Call,
   type DeviceInfoInput,
   type DoriType,
   type Me,
@@ -11,6 +12,7 @@ import {
   type ServerEvent,
 } from "@vexo/shared";
 import { openSession } from "../auth/sessions";
+import { callView, expireCalls } from "../calls";
 import { announceMessage, insertChat, requireChat } from "../chats";
 import type { Deps } from "../deps";
 import { notFound, validationFailed } from "../errors";
@@ -127,8 +129,21 @@ export class Control {
     this.hub.push(userIds, event);
   }
 
+  /** Moves the server's clock on; calls that rang out meanwhile end. */
   advanceClock(ms: number): void {
     this.deps.clock.advance(ms);
+    expireCalls(this.deps);
+  }
+
+  /** Whether the server offers calls from now on. */
+  setCallsEnabled(on: boolean): void {
+    this.deps.options.calls = on;
+  }
+
+  /** The call running in a chat, as the page would read it, or null. */
+  runningCall(doriId: string): Call | null {
+    const call = this.deps.store.calls.get(doriId);
+    return call ? callView(call) : null;
   }
 
   /** Merges into the served configuration and tells every connected page. */

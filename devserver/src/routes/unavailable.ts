@@ -2,7 +2,7 @@ import type { Route } from "../http/router";
 import { notFound } from "../errors";
 import { route } from "./route";
 
-// Operations this server does not offer yet: calls, two-step verification,
+// Operations this server does not offer yet: two-step verification,
 // Google sign-in, media history, e-mail and phone changes, account deletion and push. Each
 // answers `not_found` in the error body, so the page shows its "not found" text instead of
 // failing on an unreadable answer.
@@ -22,11 +22,6 @@ const UNAVAILABLE: [method: string, pattern: string, operation: string, auth: bo
   ["POST", "/v1/me/phone/change/confirm-old", "me.confirmOldPhone", true],
   ["POST", "/v1/me/phone/change/confirm-new", "me.confirmNewPhone", true],
   ["GET", "/v1/chats/:id/media", "chats.media", true],
-  ["GET", "/v1/calls", "calls.state", true],
-  ["POST", "/v1/chats/:id/call", "calls.start", true],
-  ["POST", "/v1/chats/:id/call/join", "calls.join", true],
-  ["POST", "/v1/chats/:id/call/decline", "calls.decline", true],
-  ["POST", "/v1/chats/:id/call/leave", "calls.leave", true],
   ["GET", "/v1/push/config", "push.config", true],
   ["PUT", "/v1/push/token", "push.register", true],
   ["DELETE", "/v1/push/token", "push.unregister", true],

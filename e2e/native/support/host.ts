@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { z } from "zod";
+import { runtimePids } from "./processes";
 import { type Session, newSession, waitForDriver } from "./webdriver";
 
 const repoRoot = resolve(import.meta.dirname, "../../..");
@@ -69,20 +70,18 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
       await session.delete().catch(() => undefined);
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
-      // The engine's web process outlives the driver by a moment and may still be writing its
-      // shader cache; the removal tries again rather than failing the suite, and on a machine
-      // too busy for even that leaves the directory behind.
-      for (let attempt = 0; ; attempt++) {
-        try {
-          rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-          break;
-        } catch (error) {
-          if (attempt === 4) {
-            console.warn(`could not remove ${home}: ${String(error)}`);
-            break;
-          }
-          await new Promise((done) => setTimeout(done, 1000));
-        }
+      // The engine's web process outlives the host by a second or so and writes its shader cache
+      // until it ends, so the profile goes once every process of this run has ended.
+      const deadline = Date.now() + 10_000;
+      while (runtimePids(join(home, "run")).length > 0 && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 100));
+      }
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (error) {
+        // A machine too busy for even that leaves the profile behind rather than failing a suite
+        // whose checks all passed.
+        console.warn(`could not remove ${home}: ${String(error)}`);
       }
     },
   };
