@@ -100,6 +100,18 @@ const COMMANDS: Record<string, { body: z.ZodTypeAny; run: (control: Control, bod
     body: z.object({ phone: z.string() }),
     run: (control, body: { phone: string }) => ({ code: control.pendingCode(body.phone) ?? null }),
   },
+  "otp-delivery": {
+    body: z.object({ sms: z.boolean().optional(), telegram: z.boolean().optional(), mode: z.enum(["console", "channel"]).optional() }),
+    run: (control, body: Parameters<Control["setOtpDelivery"]>[0]) => control.setOtpDelivery(body),
+  },
+  "two-factor": {
+    body: z.object({ userId: id, enabled: z.boolean().default(true) }),
+    run: (control, body: { userId: string; enabled: boolean }) => ({ setup: control.setTwoFactor(body.userId, body.enabled) }),
+  },
+  "two-factor-code": {
+    body: z.object({ userId: id }),
+    run: (control, body: { userId: string }) => ({ code: control.twoFactorCode(body.userId) }),
+  },
   "server-bugs": {
     body: z.object({}).optional(),
     run: (control) => ({ bugs: control.serverBugs() }),
