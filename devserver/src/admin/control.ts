@@ -168,6 +168,19 @@ export class Control {
     return totpCode(secrets.secret, this.deps.clock.now());
   }
 
+  /** The Google account the server's stand-in consent page signs in as from now on. */
+  setGoogleAccount(subject: string): void {
+    this.deps.store.googleSubject = subject;
+  }
+
+  /** Links a Google account (the current one unless named) to an account, as linking would. */
+  linkGoogle(userId: string, subject = this.deps.store.googleSubject): Me {
+    const user = requireUser(this.deps, userId);
+    for (const other of this.deps.store.users.values()) if (other.googleSubject === subject) other.googleSubject = null;
+    user.googleSubject = subject;
+    return meView(user);
+  }
+
   /** Copies of a chat's messages exactly as stored, for tests that check what the server kept. */
   storedMessages(doriId: string): MessageRecord[] {
     return structuredClone(requireChat(this.deps, doriId).messages);

@@ -112,6 +112,17 @@ const COMMANDS: Record<string, { body: z.ZodTypeAny; run: (control: Control, bod
     body: z.object({ userId: id }),
     run: (control, body: { userId: string }) => ({ code: control.twoFactorCode(body.userId) }),
   },
+  "google-account": {
+    body: z.object({ subject: z.string().min(1) }),
+    run: (control, body: { subject: string }) => {
+      control.setGoogleAccount(body.subject);
+      return {};
+    },
+  },
+  "link-google": {
+    body: z.object({ userId: id, subject: z.string().min(1).optional() }),
+    run: (control, body: { userId: string; subject?: string }) => control.linkGoogle(body.userId, body.subject),
+  },
   "server-bugs": {
     body: z.object({}).optional(),
     run: (control) => ({ bugs: control.serverBugs() }),

@@ -1,6 +1,10 @@
 import {
   authResultSchema,
   authTokensSchema,
+  googleExchangeBodySchema,
+  googleExchangeResponseSchema,
+  googleStartBodySchema,
+  googleStartResponseSchema,
   otpChannelsResponseSchema,
   otpRequestBodySchema,
   otpRequestResponseSchema,
@@ -12,8 +16,9 @@ import {
   twoFactorVerifyBodySchema,
 } from "@vexo/shared";
 import { offeredChannels } from "../auth/delivery";
+import { exchangeGoogle, startGoogle } from "../auth/google";
 import { requestCode, resendCode, verifyCode } from "../auth/otp";
-import { endSession, liveSessions, refreshSession, requireOwnSession, sessionView, signedIn } from "../auth/sessions";
+import { authenticate, endSession, liveSessions, refreshSession, requireOwnSession, sessionView, signedIn } from "../auth/sessions";
 import { answerChallenge, openChallenge } from "../auth/two-factor";
 import type { Deps } from "../deps";
 import { accountOf, json, noContent, type Route } from "../http/router";
@@ -38,6 +43,14 @@ export function authRoutes(deps: Deps): Route[] {
       const request = readBody(twoFactorVerifyBodySchema, body);
       return json(authResultSchema, signedIn(deps, answerChallenge(deps, request), request.device, ip, false));
     }, false),
+    // The token is optional here: a sign-in starts signed out, a link needs the account.
+    route("POST", "/v1/auth/oauth/google/start", "auth.googleStart", ({ body, bearer }) => {
+      const request = readBody(googleStartBodySchema, body);
+      const account = bearer === undefined ? null : authenticate(deps, bearer);
+      return json(googleStartResponseSchema, startGoogle(deps, request, account));
+    }, false),
+    route("POST", "/v1/auth/oauth/google/exchange", "auth.googleExchange", ({ body, ip }) =>
+      json(googleExchangeResponseSchema, exchangeGoogle(deps, readBody(googleExchangeBodySchema, body), ip)), false),
     route("POST", "/v1/auth/refresh", "auth.refresh", ({ body }) =>
       json(authTokensSchema, refreshSession(deps, readBody(refreshBodySchema, body).refreshToken)), false),
     route("POST", "/v1/auth/logout", "auth.logout", (context) => {
