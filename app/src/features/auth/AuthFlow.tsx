@@ -7,6 +7,7 @@ import { useSession } from "@/stores/session";
 import { cn } from "@/ui";
 import { CodeStep } from "./CodeStep";
 import { DoneStep } from "./DoneStep";
+import { GoogleButton } from "./GoogleButton";
 import { PhoneStep } from "./PhoneStep";
 import { ProfileStep } from "./ProfileStep";
 import { directionTo, progressSteps, reached, shownStep, type CodeState, type Step } from "./steps";
@@ -40,7 +41,7 @@ function Progress({ shown, challengePending }: { shown: Step; challengePending: 
 }
 
 /** The sign-in wizard: shown while signed out, and to complete the profile of a new account. */
-export function AuthFlow({ google }: { google?: ReactNode } = {}) {
+export function AuthFlow() {
   const status = useSession((state) => state.status);
   const signedOutReason = useSession((state) => state.signedOutReason);
   const challenge = useSession((state) => state.twoFactorChallenge);
@@ -68,7 +69,7 @@ export function AuthFlow({ google }: { google?: ReactNode } = {}) {
   let body: ReactNode;
   switch (shown) {
     case "welcome":
-      body = <WelcomeStep revoked={signedOutReason === "session_revoked"} onStart={() => goTo("phone")} google={google} />;
+      body = <WelcomeStep revoked={signedOutReason === "session_revoked"} onStart={() => goTo("phone")} google={<GoogleButton />} />;
       break;
     case "phone":
       body = (

@@ -13,8 +13,8 @@ const FEATURES: { icon: ReactNode; title: string; text: string }[] = [
 export interface WelcomeStepProps {
   revoked: boolean;
   onStart: () => void;
-  /** The Google sign-in button, when the wizard offers it. */
-  google?: ReactNode;
+  /** The Google sign-in button. */
+  google: ReactNode;
 }
 
 export function WelcomeStep({ revoked, onStart, google }: WelcomeStepProps) {

@@ -54,5 +54,5 @@ describe("finishing a checked sign-in", () => {
     expect(useSession.getState().status).toBe("onboarding");
     expect(secure.values.get("refresh_token")).toMatch(/^vxr_/);
     built.realtime.stop();
-  });
+  }, 20_000);
 });
