@@ -1,37 +1,16 @@
 // The sign-in wizard in the browser build against the development server: every road a user
 // takes through it, and a reference image of each step.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { serveBuild, type StaticBuild } from "../session/support/static-build";
-import { codeField, expectScreen, freshWizard, launchBrowser, requestCode, startPhone, step } from "./support/wizard";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { DevServer } from "../../devserver/src/server";
+import type { StaticBuild } from "../session/support/static-build";
+import { codeField, expectScreen, freshWizard, requestCode, startPhone, step, wizardSuite } from "./support/wizard";
 
+const suite = wizardSuite();
 let server: DevServer;
 let build: StaticBuild;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
 let page: Page;
-
-beforeAll(async () => {
-  server = await startDevServer({ port: 0, testMode: true });
-  build = await serveBuild(server.url);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.browser.close();
-  await build?.close();
-  await server?.close();
-});
-
-beforeEach(async () => {
-  server.control.clearSwitches();
-  server.control.setOtpDelivery({ sms: true, telegram: false, mode: "console" });
-  page = await browser.newPage();
-  return async () => {
-    await page.context().close();
-    expect(server.control.serverBugs()).toEqual([]);
-  };
-});
+beforeEach(() => void ({ server, build, page } = suite));
 
 const code = (phone: string) => server.control.pendingCode(phone)!;
 

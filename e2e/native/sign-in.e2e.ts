@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
-import type { ElementRef, Session } from "./support/webdriver";
+import { button, field, present, showsText, until, useServer } from "./support/page-ui";
 
 // Skipped while the host ends its process on every successful net_fetch (std::bad_variant_access
 // from answer_for in host/src/shell/ipc_scheme.cpp, which does not know the pre-serialised JSON
@@ -27,53 +27,11 @@ afterAll(async () => {
   await server?.close();
 });
 
-async function until<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs = 20_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((done) => setTimeout(done, 150));
-  }
-}
-
-const present = (session: Session, css: string) =>
-  session.execute("return document.querySelector(arguments[0]) !== null;", [css]) as Promise<boolean>;
-
-/** The enabled button whose text is exactly `text`. */
-async function button(session: Session, text: string): Promise<ElementRef> {
-  return until(`the button "${text}"`, async () => {
-    const found = await session.execute(
-      "return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled) ?? null;",
-      [text],
-    );
-    return found as ElementRef | null;
-  });
-}
-
-async function field(session: Session, label: string): Promise<ElementRef> {
-  return until(`the field "${label}"`, async () => {
-    const found = await session.execute(
-      `const label = [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === arguments[0]);
-       return (label && document.getElementById(label.htmlFor)) ?? document.querySelector('input[aria-label="' + arguments[0] + '"]');`,
-      [label],
-    );
-    return found as ElementRef | null;
-  });
-}
-
-const showsText = (session: Session, text: string) =>
-  until(`the text "${text}"`, () => session.execute("return document.body.innerText.includes(arguments[0]);", [text]) as Promise<boolean>);
-
-
 describe("sign-in in the desktop host", () => {
   it.skipIf(HOST_ENDS_ON_SUCCESSFUL_NET_FETCH)("creates an account with the code from the server and opens the messenger online", async () => {
     const { session } = host;
     // The page talks to this run's server: the address is stored as a user would set it.
-    await session.execute(
-      "localStorage.setItem('vexo.apiUrl', arguments[0]); localStorage.setItem('vexo.apiUrl.lanKept', '1'); location.reload();",
-      [server.url],
-    );
+    await useServer(session, server.url);
     await until("the welcome step", () => present(session, '[data-testid="auth-flow"][data-step="welcome"]'));
     await session.click(await button(session, "Начать"));
     await until("the phone step", () => present(session, '[data-step="phone"]'));

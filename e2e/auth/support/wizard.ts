@@ -1,7 +1,10 @@
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Locator, type Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, expect } from "vitest";
+import { startDevServer, type DevServer } from "../../../devserver/src/server";
 import { expectReference } from "../../kit/support/reference";
+import { serveBuild, type StaticBuild } from "../../session/support/static-build";
 import { CHROMIUM_LAUNCH } from "../../web/support/chromium";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -55,4 +58,42 @@ export async function launchBrowser(): Promise<{ browser: Browser; newPage: () =
       return context.newPage();
     },
   };
+}
+
+export interface WizardSuite {
+  server: DevServer;
+  /** The page as built for that server, served on loopback. */
+  build: StaticBuild;
+  browser: Awaited<ReturnType<typeof launchBrowser>>;
+  /** This test's page, in a context of its own. */
+  page: Page;
+}
+
+/**
+ * A file's fixtures: one development server, one build of the page and one browser; before each
+ * test the server's switches are reset and a fresh page opened, and after it the server must not
+ * have broken its own schemas.
+ */
+export function wizardSuite(): WizardSuite {
+  const suite = {} as WizardSuite;
+  beforeAll(async () => {
+    suite.server = await startDevServer({ port: 0, testMode: true });
+    suite.build = await serveBuild(suite.server.url);
+    suite.browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await suite.browser?.browser.close();
+    await suite.build?.close();
+    await suite.server?.close();
+  });
+  beforeEach(async () => {
+    suite.server.control.clearSwitches();
+    suite.server.control.setOtpDelivery({ sms: true, telegram: false, mode: "console" });
+    suite.page = await suite.browser.newPage();
+    return async () => {
+      await suite.page.context().close();
+      expect(suite.server.control.serverBugs()).toEqual([]);
+    };
+  });
+  return suite;
 }

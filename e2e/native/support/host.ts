@@ -34,7 +34,12 @@ export interface RunningHost {
   stop(): Promise<void>;
 }
 
-export async function launchHost(): Promise<RunningHost> {
+export interface LaunchOptions {
+  /** Runs before the host starts, with the run's home folder (its data folder is `<home>/data`). */
+  prepare?: (home: string) => void;
+}
+
+export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
   const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
   const env: NodeJS.ProcessEnv = {
     ...process.env,
@@ -43,6 +48,7 @@ export async function launchHost(): Promise<RunningHost> {
     XDG_CACHE_HOME: join(home, "cache"),
   };
   mkdirSync(join(home, "run"), { mode: 0o700 });
+  options.prepare?.(home);
 
   const port = await freePort();
   const driver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`], {

@@ -15,9 +15,14 @@ export interface HarnessServer {
  * Serves a small test page straight from app/src, on loopback: by default the one that puts the
  * browser platform on `window`. Each page keeps its own dependency cache.
  */
-export async function startHarness(pageRoot = webPage, cacheName = "web-harness"): Promise<HarnessServer> {
+export async function startHarness(
+  pageRoot = webPage,
+  cacheName = "web-harness",
+  define: Record<string, string> = {},
+): Promise<HarnessServer> {
   const server: ViteDevServer = await createServer({
     configFile: false,
+    define,
     root: pageRoot,
     logLevel: "error",
     appType: "spa",
