@@ -208,7 +208,7 @@ describe("the page's REST client against the server", () => {
 
   it.each<[string, (api: Api) => Promise<unknown>]>([
     ["two-step verification", (api) => api.me.twoFactor.status()],
-    ["Google sign-in", (api) => api.auth.googleStart({ codeChallenge: "a".repeat(43), mode: "link", platform: "desktop" })],
+    ["unlinking Google", (api) => api.me.unlinkGoogle()],
     ["media history", (api) => api.chats.media("01900000-0000-7000-8000-0000000000d1", { tab: "media" })],
   ])("answers %s with not_found for now", async (_, operation) => {
     const server = await startTestServer();

@@ -5,6 +5,7 @@ import { Control } from "./admin/control";
 import { ADMIN_PREFIX, dispatchAdmin } from "./admin/http";
 import { Switches } from "./admin/switches";
 import { AnswerChecker } from "./answers";
+import { AUTHORIZE_PATH, serveAuthorize } from "./auth/google";
 import { stopCallTimers } from "./calls";
 import { defaultAppConfig } from "./app-config";
 import { Clock } from "./clock";
@@ -63,6 +64,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
 
   const onRequest = (req: IncomingMessage, res: ServerResponse) => {
     const url = new URL(req.url ?? "/", "http://devserver.invalid");
+    if (url.pathname === AUTHORIZE_PATH && req.method === "GET") {
+      serveAuthorize(deps, url, res);
+      return;
+    }
     const served = url.pathname.startsWith(ADMIN_PREFIX)
       ? dispatchAdmin({ deps, checker, control }, req, res, url)
       : url.pathname.startsWith("/v1/")

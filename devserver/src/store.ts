@@ -14,6 +14,55 @@ export interface UserRecord {
   createdAt: string;
   lastSeenAt: string | null;
   deleted: boolean;
+  /** Two-step verification, when the account has it. */
+  twoFactor: TwoFactorRecord | null;
+  /** The Google account linked to this one, by the provider's subject id. */
+  googleSubject: string | null;
+}
+
+export interface TwoFactorRecord {
+  /** Base32 TOTP secret (RFC 6238, SHA-1, 30-second steps, six digits). */
+  secret: string;
+  /** Unused backup codes, upper case without the dash. */
+  backupCodes: string[];
+}
+
+/** A sign-in that passed its first step and waits for the two-step code. */
+export interface TwoFactorChallengeRecord {
+  id: string;
+  userId: string;
+  expiresAt: number;
+  attemptsLeft: number;
+}
+
+/** Which delivery channels the server offers, and whether codes really go out through them. */
+export interface OtpDelivery {
+  sms: boolean;
+  telegram: boolean;
+  /**
+   * `console`: every code goes to the log and the answer says so; `channel`: the answer names the
+   * channel asked for, as a server with gateways would (the code still goes to the log).
+   */
+  mode: "console" | "channel";
+}
+
+/** A Google sign-in started by a page and not yet turned into a ticket. */
+export interface GoogleFlowRecord {
+  state: string;
+  codeChallenge: string;
+  mode: "login" | "link";
+  platform: "desktop" | "android" | "web";
+  webOrigin: string | null;
+  /** For `link`: the account the start's bearer token belonged to. */
+  linkUserId: string | null;
+  expiresAt: number;
+}
+
+/** What the provider's round trip handed back: one use, short-lived. */
+export interface GoogleTicketRecord {
+  flow: GoogleFlowRecord;
+  subject: string;
+  expiresAt: number;
 }
 
 export interface SessionRecord {
@@ -151,6 +200,13 @@ export class Store {
   /** Digest of every refresh token ever issued, current or spent, to its session. */
   readonly refreshOwner = new Map<string, string>();
   readonly otp = new Map<string, OtpRecord>();
+  otpDelivery: OtpDelivery = { sms: true, telegram: false, mode: "console" };
+  readonly twoFactorChallenges = new Map<string, TwoFactorChallengeRecord>();
+  readonly googleFlows = new Map<string, GoogleFlowRecord>();
+  /** Ticket digest to its record. */
+  readonly googleTickets = new Map<string, GoogleTicketRecord>();
+  /** The Google account the provider's page signs in as. */
+  googleSubject = "google-dev-account";
   readonly deviceKeys = new Map<string, DeviceKeyRecord>();
   readonly chats = new Map<string, ChatRecord>();
   readonly messages = new Map<string, MessageRecord>();

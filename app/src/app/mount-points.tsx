@@ -3,15 +3,11 @@ import { CallButtons, CallScreen, IncomingCall, OngoingCallBanner } from "@/feat
 import { AppBanners } from "@/features/layout/AppBanners";
 import { useCall } from "@/stores/call";
 import { useRealtime } from "@/stores/realtime";
-import { useSession } from "@/stores/session";
 
 // Where the sign-in wizard, the application frame and the server-address button mount. Each
 // stand-in shows only enough for the page to be usable while its screen is being built.
 
-export function AuthFlow() {
-  const status = useSession((state) => state.status);
-  return <div className="aurora min-h-screen" data-testid="auth-flow" data-status={status} />;
-}
+export { AuthFlow } from "@/features/auth/AuthFlow";
 
 export function AppShell() {
   const realtime = useRealtime((state) => state.status);

@@ -2,14 +2,11 @@ import type { Route } from "../http/router";
 import { notFound } from "../errors";
 import { route } from "./route";
 
-// Operations this server does not offer yet: two-step verification,
-// Google sign-in, media history, e-mail and phone changes, account deletion and push. Each
-// answers `not_found` in the error body, so the page shows its "not found" text instead of
-// failing on an unreadable answer.
+// Operations this server does not offer yet: two-step verification settings, unlinking Google,
+// media history, e-mail and phone changes, account deletion and push. Each answers `not_found`
+// in the error body, so the page shows its "not found" text instead of failing on an
+// unreadable answer.
 const UNAVAILABLE: [method: string, pattern: string, operation: string, auth: boolean][] = [
-  ["POST", "/v1/auth/2fa/verify", "auth.verifyTwoFactor", false],
-  ["POST", "/v1/auth/oauth/google/start", "auth.googleStart", false],
-  ["POST", "/v1/auth/oauth/google/exchange", "auth.googleExchange", false],
   ["DELETE", "/v1/me", "me.remove", true],
   ["POST", "/v1/me/email", "me.linkEmail", true],
   ["DELETE", "/v1/me/identities/google", "me.unlinkGoogle", true],

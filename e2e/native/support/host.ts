@@ -40,6 +40,8 @@ export interface LaunchOptions {
   binary?: string;
   /** Added to the host's environment. */
   env?: NodeJS.ProcessEnv;
+  /** Runs before the host starts, with the run's home folder (its data folder is `<home>/data`). */
+  prepare?: (home: string) => void;
 }
 
 export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
@@ -52,6 +54,7 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
     XDG_CACHE_HOME: join(home, "cache"),
   };
   mkdirSync(join(home, "run"), { mode: 0o700 });
+  options.prepare?.(home);
 
   const port = await freePort();
   const driver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`], {

@@ -17,6 +17,15 @@ const rectBody = z.object({
 export type Rect = z.infer<typeof rectBody>["value"];
 export type ElementRef = Record<string, string>;
 
+/** The W3C key under which an element reference carries its id. */
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+function elementId(element: ElementRef): string {
+  const id = element[ELEMENT_KEY];
+  if (id === undefined) throw new WebDriverError("invalid argument", "not an element reference");
+  return id;
+}
+
 export class WebDriverError extends Error {
   constructor(
     readonly code: string,
@@ -67,6 +76,16 @@ export class Session {
   async findElement(css: string): Promise<ElementRef> {
     const body = await request(this.url("/element"), "POST", { using: "css selector", value: css });
     return elementBody.parse(body).value;
+  }
+
+  /** Clicks an element as a user would: scrolled into view, at its centre. */
+  async click(element: ElementRef): Promise<void> {
+    await request(this.url(`/element/${elementId(element)}/click`), "POST", {});
+  }
+
+  /** Types text into an element, key by key. */
+  async sendKeys(element: ElementRef, text: string): Promise<void> {
+    await request(this.url(`/element/${elementId(element)}/value`), "POST", { text });
   }
 
   async switchToFrame(element: ElementRef | null): Promise<void> {
