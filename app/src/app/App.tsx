@@ -3,12 +3,14 @@ import { MotionConfig } from "framer-motion";
 import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Root } from "./Root";
+import { ThemeController } from "./ThemeController";
 
 export function App({ queryClient }: { queryClient: QueryClient }) {
   return (
     <QueryClientProvider client={queryClient}>
       <MotionConfig reducedMotion="user">
         <TooltipProvider>
+          <ThemeController />
           <ErrorBoundary>
             <Root />
           </ErrorBoundary>
