@@ -1,4 +1,3 @@
-import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 
 // Where the sign-in wizard, the application frame and the server-address button mount. Each
@@ -9,11 +8,6 @@ export function AuthFlow() {
   return <div className="aurora min-h-screen" data-testid="auth-flow" data-status={status} />;
 }
 
-export function AppShell() {
-  const realtime = useRealtime((state) => state.status);
-  return <div className="min-h-screen" data-testid="app-shell" data-realtime={realtime} />;
-}
+export { AppShell } from "@/features/layout/AppShell";
 
-export function ServerButtonSlot() {
-  return null;
-}
+export { ServerButton as ServerButtonSlot } from "@/ui/ServerDialog";
