@@ -1,5 +1,5 @@
 // A small W3C WebDriver client over fetch, enough to drive the desktop host through
-// WebKitWebDriver: sessions, scripts, frames and the window rectangle.
+// WebKitWebDriver: sessions, scripts, frames, the window rectangle, key input and screenshots.
 import { z } from "zod";
 
 const errorBody = z.object({
@@ -94,6 +94,26 @@ export class Session {
 
   async windowRect(): Promise<Rect> {
     return rectBody.parse(await request(this.url("/window/rect"), "GET")).value;
+  }
+
+  async setWindowRect(rect: { width: number; height: number }): Promise<Rect> {
+    return rectBody.parse(await request(this.url("/window/rect"), "POST", rect)).value;
+  }
+
+  /** Presses the keys together and lets them go in reverse order, as a user types a chord. */
+  async pressChord(keys: string[]): Promise<void> {
+    const actions = [
+      ...keys.map((value) => ({ type: "keyDown", value })),
+      ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
+    ];
+    await request(this.url("/actions"), "POST", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await request(this.url("/actions"), "DELETE");
+  }
+
+  /** The page's viewport as a PNG. */
+  async screenshot(): Promise<Buffer> {
+    const body = await request(this.url("/screenshot"), "GET");
+    return Buffer.from(z.string().parse(valueBody.parse(body).value), "base64");
   }
 
   async navigate(url: string): Promise<void> {

@@ -2,7 +2,8 @@ import type { Page } from "playwright-core";
 
 /**
  * Stores a refresh token the way the browser vault does (AES-GCM under a key kept in IndexedDB,
- * the entry's name as additional data), with the record of the server it belongs to.
+ * the entry's name as additional data), with the record of the server it belongs to. The page
+ * must be reloaded afterwards to boot with it.
  */
 export async function storeSession(page: Page, refreshToken: string, apiUrl: string): Promise<void> {
   // The first load must have finished with its own vault first: an entry sealed under another
