@@ -1,3 +1,4 @@
+import type { AccountSettingsRecord } from "./account/records";
 import type { AppConfig, AttachmentKind, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
 
 // Everything the server knows lives in memory in these records; a restart forgets it all.
@@ -143,6 +144,8 @@ export class Store {
   /** `senderId:clientMsgId` to the stored message, so a resent message is stored once. */
   readonly messageByClientId = new Map<string, string>();
   readonly attachments = new Map<string, AttachmentRecord>();
+  /** Two-step verification, recovery e-mail and linked providers, by user id. */
+  readonly accountSettings = new Map<string, AccountSettingsRecord>();
 
   constructor(public appConfig: AppConfig) {}
 }

@@ -10,6 +10,8 @@ import {
   type MemberRole,
   type ServerEvent,
 } from "@vexo/shared";
+import { linkProvider } from "../account/account";
+import { accountView } from "../account/records";
 import { openSession } from "../auth/sessions";
 import { announceMessage, insertChat, requireChat } from "../chats";
 import type { Deps } from "../deps";
@@ -105,6 +107,13 @@ export class Control {
     const info = deviceInfoSchema.parse({ deviceId: `seeded-${userId}`, ...device });
     const { session, tokens } = openSession(this.deps, user, info, "127.0.0.1");
     return { tokens, sessionId: session.id };
+  }
+
+  /** A sign-in provider linked to an account, as finishing its linking would leave it. */
+  linkProvider(userId: string, provider: "google"): Me {
+    const user = requireUser(this.deps, userId);
+    linkProvider(this.deps, user, provider);
+    return accountView(this.deps, user);
   }
 
   failNext(operation: string, fault: Fault, count = 1): void {

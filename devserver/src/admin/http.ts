@@ -52,6 +52,10 @@ const COMMANDS: Record<string, { body: z.ZodTypeAny; run: (control: Control, bod
     run: (control, body: { userId: string; deviceId?: string }) =>
       control.signIn(body.userId, body.deviceId === undefined ? {} : { deviceId: body.deviceId }),
   },
+  "link-provider": {
+    body: z.object({ userId: id, provider: z.literal("google") }),
+    run: (control, body: { userId: string; provider: "google" }) => control.linkProvider(body.userId, body.provider),
+  },
   fail: {
     body: faultBody,
     run: (control, body: z.infer<typeof faultBody>) => {
