@@ -19,6 +19,6 @@ export function AppShell() {
   );
 }
 
-export function ServerButtonSlot() {
+export function ServerButtonSlot(_props: { className?: string }) {
   return null;
 }

@@ -5,6 +5,8 @@ import { cn } from "./cn";
 export interface SegmentedOption<T extends string> {
   value: T;
   label: string;
+  /** Styles the option's label, e.g. a text size the option stands for. */
+  labelClassName?: string;
 }
 
 export interface SegmentedProps<T extends string> {
@@ -45,7 +47,7 @@ export function Segmented<T extends string>({ value, onChange, options, label, s
                 className="absolute inset-0 rounded-[10px] bg-surface shadow-soft"
               />
             ) : null}
-            <span className="relative">{option.label}</span>
+            <span className={cn("relative", option.labelClassName)}>{option.label}</span>
           </button>
         );
       })}
