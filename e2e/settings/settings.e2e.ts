@@ -265,6 +265,8 @@ describe("reference images", () => {
   ])("keeps the look of $name", async ({ name, viewport }) => {
     const { page } = await setUp(undefined, viewport);
     await page.evaluate(() => document.fonts.ready);
-    await expectReference(await page.screenshot({ animations: "disabled", caret: "hide" }), referenceDir, name, artifactsDir);
+    // The avatar's colours follow the account's random id.
+    const mask = [page.getByRole("button", { name: "Загрузить фото" }).locator("..")];
+    await expectReference(await page.screenshot({ animations: "disabled", caret: "hide", mask }), referenceDir, name, artifactsDir);
   });
 });
