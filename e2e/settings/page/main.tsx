@@ -1,17 +1,14 @@
 import "./settings.css";
 import "../support/settings-window";
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { createRoot } from "react-dom/client";
-import { LocalDb } from "@/db";
 import { SettingsDialog } from "@/features/settings/Settings";
-import { mediaSrc, pageAvatarServices, uploadAvatar } from "@/lib/media";
-import { createServices } from "@/lib/services";
-import { createWebPlatform } from "@/platform/web";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
 import { useUi } from "@/stores/ui";
-import { ConfirmHost, provideAvatarServices, Toaster, TooltipProvider } from "@/ui";
+import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
+import { signInPage } from "../../web/page/signed-in";
 import type { SettingsPage } from "../support/settings-window";
 import { ThemeDouble } from "./theme-double";
 
@@ -25,15 +22,7 @@ function SessionMark() {
 
 window.settingsPage = {
   async start(config) {
-    const queryClient = new QueryClient();
-    const built = createServices(createWebPlatform(), queryClient, {
-      apiUrl: config.apiUrl,
-      wsUrl: config.wsUrl,
-      db: new LocalDb(config.dbName),
-      deviceId: () => config.deviceId,
-    });
-    provideAvatarServices(pageAvatarServices({ mediaSrc, uploadAvatar }));
-    await built.completeSignIn({ tokens: config.tokens, user: config.me, isNewUser: false, needsOnboarding: false });
+    const queryClient = await signInPage(config);
     createRoot(document.getElementById("root")!).render(
       <QueryClientProvider client={queryClient}>
         <MotionConfig reducedMotion="user">

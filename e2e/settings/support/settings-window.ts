@@ -1,16 +1,9 @@
-import type { AuthTokens, Me } from "../../../packages/shared/src";
 import type { SettingsSection } from "../../../app/src/stores/ui";
 import type { SettingsValues } from "../../../app/src/stores/settings";
 
-/** What the test page needs to be one signed-in user of a development server. */
-export interface SettingsPageConfig {
-  apiUrl: string;
-  wsUrl: string;
-  tokens: AuthTokens;
-  me: Me;
-  dbName: string;
-  deviceId: string;
-}
+import type { SignedInPageConfig } from "../../web/support/signed-in-page";
+
+export type SettingsPageConfig = SignedInPageConfig;
 
 export interface SettingsPage {
   start(config: SettingsPageConfig): Promise<void>;

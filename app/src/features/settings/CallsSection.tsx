@@ -24,6 +24,12 @@ const FRAME_RATES: readonly SegmentedOption<`${CameraFps}`>[] = [
 export const MUSIC_MODE_NOTE =
   "В музыкальном режиме звонки идут без обработки голоса. Голосовые и видеосообщения записываются с настройками выше.";
 
+const PROCESSING: { key: Exclude<keyof AudioProcessing, "hifi">; title: string; text: string }[] = [
+  { key: "noiseSuppression", title: "Шумоподавление", text: "Убирает фон: клавиатуру, вентилятор, улицу" },
+  { key: "echoCancellation", title: "Эхоподавление", text: "Нужно, если вы говорите без наушников" },
+  { key: "autoGainControl", title: "Автоусиление", text: "Выравнивает громкость голоса" },
+];
+
 const CHOOSERS: { key: keyof MediaDevicesChoice; kind: DeviceKind; title: string }[] = [
   { key: "microphone", kind: "audioinput", title: "Микрофон" },
   { key: "camera", kind: "videoinput", title: "Камера" },
@@ -93,24 +99,9 @@ export function CallsSection() {
         <CameraCheck />
       </Card>
       <DeviceChoosers />
-      <ToggleCard
-        title="Шумоподавление"
-        text="Убирает фон: клавиатуру, вентилятор, улицу"
-        checked={audio.noiseSuppression}
-        onChange={(noiseSuppression) => setAudio({ noiseSuppression })}
-      />
-      <ToggleCard
-        title="Эхоподавление"
-        text="Нужно, если вы говорите без наушников"
-        checked={audio.echoCancellation}
-        onChange={(echoCancellation) => setAudio({ echoCancellation })}
-      />
-      <ToggleCard
-        title="Автоусиление"
-        text="Выравнивает громкость голоса"
-        checked={audio.autoGainControl}
-        onChange={(autoGainControl) => setAudio({ autoGainControl })}
-      />
+      {PROCESSING.map(({ key, title, text }) => (
+        <ToggleCard key={key} title={title} text={text} checked={audio[key]} onChange={(on) => setAudio({ [key]: on })} />
+      ))}
       <ToggleCard
         icon={<Music size={18} />}
         title="Музыкальный режим"
