@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ApiError } from "../../app/src/lib/api-error";
 import { ApiClient, createApi, type Api, type TokenProvider } from "../../app/src/lib/api";
 import type { HttpRequest, HttpResponse } from "../../app/src/platform/types";
-import { totpCode } from "./account/totp";
+import { totpCode } from "./auth/totp";
 import { TEST_ACCESS_TOKEN_TTL_SEC, TEST_OTP_CODE } from "./options";
 import type { DevServer } from "./server";
 import { nextPhone, startTestServer, testDevice } from "./testing/harness";
@@ -195,16 +195,35 @@ describe("the page's REST client against the server", () => {
     await expect(anna.api.me.twoFactor.disable("000000")).rejects.toMatchObject({ status: 400, code: "two_factor_invalid" });
     expect((await anna.api.me.twoFactor.backupCodes(backupCodes[0]!))!.backupCodes).toHaveLength(10);
     expect(await anna.api.me.linkEmail("anna@example.org")).toEqual({ sent: true });
-    server.control.linkProvider(anna.me.id, "google");
+    server.control.linkGoogle(anna.me.id);
     await anna.api.me.unlinkGoogle();
     expect(await anna.api.me.get()).toMatchObject({ email: "anna@example.org", linkedProviders: [], twoFactorEnabled: true });
     await anna.api.me.remove();
     await expect(anna.api.me.get()).rejects.toMatchObject({ status: 401, code: "session_revoked" });
   });
 
+  it("places, answers, leaves and declines calls", async () => {
+    const server = await startTestServer();
+    const anna = seededPage(server, "Анна", "anna_k");
+    const boris = seededPage(server, "Борис", "boris_k");
+    const vera = seededPage(server, "Вера", "vera_k");
+    const group = server.control.seedChat({ type: "group", ownerId: anna.me.id, memberIds: [boris.me.id, vera.me.id], title: "Команда" });
+
+    expect(await anna.api.calls.state()).toEqual({ enabled: true, calls: [] });
+    const started = (await anna.api.calls.start(group.id, "video"))!;
+    expect(started.call).toMatchObject({ doriId: group.id, kind: "video", participants: [anna.me.id] });
+    expect(started.url.startsWith("ws://127.0.0.1:")).toBe(true);
+    const joined = (await boris.api.calls.join(group.id))!;
+    expect(joined.call.participants).toEqual([anna.me.id, boris.me.id]);
+    await vera.api.calls.decline(group.id);
+    expect((await vera.api.calls.state())!.calls).toEqual([joined.call]);
+    await anna.api.calls.leave(group.id);
+    await boris.api.calls.leave(group.id);
+    expect(await vera.api.calls.state()).toEqual({ enabled: true, calls: [] });
+    await expect(boris.api.calls.join(group.id)).rejects.toMatchObject({ status: 404, code: "not_found" });
+  });
+
   it.each<[string, (api: Api) => Promise<unknown>]>([
-    ["calls", (api) => api.calls.state()],
-    ["Google sign-in", (api) => api.auth.googleStart({ codeChallenge: "a".repeat(43), mode: "link", platform: "desktop" })],
     ["media history", (api) => api.chats.media("01900000-0000-7000-8000-0000000000d1", { tab: "media" })],
   ])("answers %s with not_found for now", async (_, operation) => {
     const server = await startTestServer();

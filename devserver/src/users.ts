@@ -38,6 +38,11 @@ export function createUser(deps: Deps, input: NewUser): UserRecord {
     createdAt: deps.clock.iso(),
     lastSeenAt: null,
     deleted: false,
+    twoFactor: null,
+    twoFactorPending: null,
+    email: null,
+    emailVerified: false,
+    googleSubject: null,
   };
   deps.store.users.set(user.id, user);
   deps.store.userIdByPhone.set(user.phone, user.id);
@@ -74,10 +79,10 @@ export function meView(user: UserRecord): Me {
     displayName: user.displayName,
     avatarUrl: user.avatarUrl,
     bio: user.bio,
-    email: null,
-    emailVerified: false,
-    linkedProviders: [],
-    twoFactorEnabled: false,
+    email: user.email,
+    emailVerified: user.emailVerified,
+    linkedProviders: user.googleSubject === null ? [] : ["google"],
+    twoFactorEnabled: user.twoFactor !== null,
     hideLastSeen: user.hideLastSeen,
     createdAt: user.createdAt,
   };

@@ -1,10 +1,9 @@
-import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { launchChromium, type Chromium } from "../web/support/chromium";
 import { Relay } from "./support/relay";
-import { storeSession } from "./support/stored-session";
 import { serveBuild, type StaticBuild } from "./support/static-build";
+import { storeSession } from "./support/store-session";
 
 let server: DevServer;
 let relay: Relay;

@@ -8,7 +8,7 @@ import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
-import { storeSession } from "../session/support/stored-session";
+import { storeSession } from "../session/support/store-session";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
 

@@ -1,31 +1,8 @@
-import { meSchema, twoFactorBackupCodesSchema, twoFactorSetupResponseSchema, WS_CLOSE } from "@vexo/shared";
+import { meSchema, twoFactorBackupCodesSchema, twoFactorChallengeSchema, twoFactorSetupResponseSchema, WS_CLOSE } from "@vexo/shared";
 import { describe, expect, it } from "vitest";
 import { TEST_OTP_CODE } from "../options";
 import { call, seededAccount, startTestServer, TestSocket, testDevice } from "../testing/harness";
-import { base32Decode, base32Encode, hotp, totpCode } from "./totp";
-
-// RFC 6238 appendix B (SHA-1 rows; its ASCII key "12345678901234567890"), cut to six digits.
-const RFC_KEY = Buffer.from("12345678901234567890");
-const RFC_VECTORS: [seconds: number, code: string][] = [
-  [59, "287082"],
-  [1_111_111_109, "081804"],
-  [1_111_111_111, "050471"],
-  [1_234_567_890, "005924"],
-  [2_000_000_000, "279037"],
-  [20_000_000_000, "353130"],
-];
-
-describe("authenticator codes", () => {
-  it.each(RFC_VECTORS)("at %d s the code is %s", (seconds, code) => {
-    expect(hotp(RFC_KEY, Math.floor(seconds / 30))).toBe(code);
-    expect(totpCode(base32Encode(RFC_KEY), seconds * 1000)).toBe(code);
-  });
-
-  it("reads base32 back as it was written, blanks and letter case aside", () => {
-    expect(base32Encode(RFC_KEY)).toBe("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
-    expect(base32Decode("gezd gnbv gy3t qojq gezd gnbv gy3t qojq")).toEqual(RFC_KEY);
-  });
-});
+import { totpCode } from "../auth/totp";
 
 const codeNow = (secret: string) => totpCode(secret, Date.now());
 const errorOf = (reply: { status: number; body: { error: { code: string } } }) => [reply.status, reply.body.error.code];
@@ -33,7 +10,7 @@ const errorOf = (reply: { status: number; body: { error: { code: string } } }) =
 describe("two-step verification managed by the account's owner", () => {
   it("sets up, refuses a wrong first code, turns on with the right one, renews codes and turns off with a backup code", async () => {
     const server = await startTestServer();
-    const { token } = seededAccount(server, "Анна", "anna_2fa");
+    const { me, token } = seededAccount(server, "Анна", "anna_2fa");
     const status = async () => (await call(server, "GET", "/v1/me/2fa", { token })).body;
     expect(await status()).toEqual({ enabled: false, backupCodesLeft: 0 });
     expect(errorOf(await call(server, "POST", "/v1/me/2fa/enable", { token, body: { code: "123456" } }))).toEqual([400, "validation_failed"]);
@@ -50,10 +27,19 @@ describe("two-step verification managed by the account's owner", () => {
     const enabled = await call(server, "POST", "/v1/me/2fa/enable", { token, body: { code: codeNow(setup.secret) } });
     const { backupCodes } = twoFactorBackupCodesSchema.parse(enabled.body);
     expect(backupCodes).toHaveLength(10);
-    for (const code of backupCodes) expect(code).toMatch(/^[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$/);
+    for (const code of backupCodes) expect(code).toMatch(/^[0-9A-F]{4}-[0-9A-F]{4}$/);
     expect(await status()).toEqual({ enabled: true, backupCodesLeft: 10 });
     expect(meSchema.parse((await call(server, "GET", "/v1/me", { token })).body).twoFactorEnabled).toBe(true);
     expect(errorOf(await call(server, "POST", "/v1/me/2fa/setup", { token }))).toEqual([409, "conflict"]);
+
+    // What the settings turned on is what the next sign-in asks for, and a backup code answers it.
+    const { requestId } = (await call(server, "POST", "/v1/auth/otp/request", { body: { phone: me.phone, deviceId: "second-device" } })).body;
+    const device = testDevice("second-device");
+    const firstStep = await call(server, "POST", "/v1/auth/otp/verify", { body: { requestId, phone: me.phone, code: TEST_OTP_CODE, device } });
+    const { challengeId } = twoFactorChallengeSchema.parse(firstStep.body);
+    const secondStep = await call(server, "POST", "/v1/auth/2fa/verify", { body: { challengeId, code: backupCodes[9]!, device } });
+    expect(secondStep.status).toBe(200);
+    expect(await status()).toEqual({ enabled: true, backupCodesLeft: 9 });
 
     // A backup code is spent by its use, typed in any case and with or without its dash.
     const [first, second] = backupCodes as [string, string];
@@ -100,7 +86,7 @@ describe("recovery e-mail and linked providers", () => {
   it("unlinks Google once; a second unlinking finds nothing", async () => {
     const server = await startTestServer();
     const { me, token } = seededAccount(server, "Анна");
-    expect(server.control.linkProvider(me.id, "google").linkedProviders).toEqual(["google"]);
+    expect(server.control.linkGoogle(me.id).linkedProviders).toEqual(["google"]);
     expect((await call(server, "DELETE", "/v1/me/identities/google", { token })).status).toBe(204);
     expect((await call(server, "GET", "/v1/me", { token })).body.linkedProviders).toEqual([]);
     expect(errorOf(await call(server, "DELETE", "/v1/me/identities/google", { token }))).toEqual([404, "not_found"]);

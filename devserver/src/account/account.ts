@@ -3,27 +3,20 @@ import type { Deps } from "../deps";
 import { notFound } from "../errors";
 import { removeMember } from "../members";
 import type { UserRecord } from "../store";
-import { accountSettings, type Provider } from "./records";
 
 // The account's recovery e-mail, its linked providers, and its deletion.
 
 /** Keeps the address unconfirmed; the confirmation letter goes to the log. */
 export function linkEmail(deps: Deps, user: UserRecord, email: string): void {
-  const record = accountSettings(deps, user.id);
-  record.email = email;
-  record.emailVerified = false;
+  user.email = email;
+  user.emailVerified = false;
   deps.options.log(`[account] confirmation letter for ${user.id} sent to ${email}`);
 }
 
-export function unlinkProvider(deps: Deps, user: UserRecord, provider: Provider): void {
-  const record = accountSettings(deps, user.id);
-  if (!record.providers.includes(provider)) throw notFound(`${provider} is not linked`);
-  record.providers = record.providers.filter((p) => p !== provider);
-}
-
-export function linkProvider(deps: Deps, user: UserRecord, provider: Provider): void {
-  const record = accountSettings(deps, user.id);
-  if (!record.providers.includes(provider)) record.providers.push(provider);
+/** Only Google leaves; the account's other ways in stay as they are. */
+export function unlinkGoogle(user: UserRecord): void {
+  if (user.googleSubject === null) throw notFound("google is not linked");
+  user.googleSubject = null;
 }
 
 /**
@@ -48,5 +41,5 @@ export function deleteAccount(deps: Deps, user: UserRecord): void {
   }
   user.deleted = true;
   deps.store.userIdByPhone.delete(user.phone);
-  deps.store.accountSettings.delete(user.id);
+  user.googleSubject = null;
 }

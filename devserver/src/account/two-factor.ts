@@ -1,78 +1,49 @@
-import { randomInt } from "node:crypto";
 import type { Deps } from "../deps";
 import { conflict, HttpError, validationFailed } from "../errors";
 import type { UserRecord } from "../store";
-import { accountSettings } from "./records";
-import { checkTotp, newTotpSecret } from "./totp";
+import { newTotpSecret, totpMatches } from "../auth/totp";
+import { disableTwoFactor, enableTwoFactor, renewBackupCodes, spendTwoFactorCode } from "../auth/two-factor";
 
-// Two-step verification as the account's owner manages it: set-up, the first code that turns it
-// on, then codes from the authenticator or one-time backup codes to turn it off or renew them.
+// Two-step verification as the account's owner manages it in the settings: set-up, the first code
+// that turns it on, then codes from the authenticator or one-time backup codes to turn it off or
+// renew them. What it turns on is what the second step of a sign-in asks for.
 
-const BACKUP_CODE_COUNT = 10;
-// Without 0, O, 1 and I, which are easily mistaken for each other when typed from paper.
-const BACKUP_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 const ISSUER = "vexo chat";
 
 const invalidCode = () => new HttpError(400, "two_factor_invalid", "the code is wrong or expired");
 
-function newBackupCodes(): string[] {
-  const codes = new Set<string>();
-  while (codes.size < BACKUP_CODE_COUNT) {
-    let code = "";
-    for (let i = 0; i < 8; i++) code += BACKUP_ALPHABET[randomInt(BACKUP_ALPHABET.length)];
-    codes.add(code);
-  }
-  return [...codes];
+export function twoFactorStatus(user: UserRecord): { enabled: boolean; backupCodesLeft: number } {
+  return { enabled: user.twoFactor !== null, backupCodesLeft: user.twoFactor?.backupCodes.length ?? 0 };
 }
 
-/** As the user is shown them: two groups of four. */
-const shown = (codes: string[]) => codes.map((code) => `${code.slice(0, 4)}-${code.slice(4)}`);
-
-export function twoFactorStatus(deps: Deps, user: UserRecord): { enabled: boolean; backupCodesLeft: number } {
-  const secrets = accountSettings(deps, user.id).twoFactor;
-  return { enabled: secrets !== null, backupCodesLeft: secrets?.backupCodes.length ?? 0 };
-}
-
-export function startTwoFactorSetup(deps: Deps, user: UserRecord): { secret: string; otpauthUrl: string } {
-  const record = accountSettings(deps, user.id);
-  if (record.twoFactor) throw conflict("two-step verification is already on");
+export function startTwoFactorSetup(user: UserRecord): { secret: string; otpauthUrl: string } {
+  if (user.twoFactor) throw conflict("two-step verification is already on");
   const secret = newTotpSecret();
-  record.pendingSecret = secret;
+  user.twoFactorPending = secret;
   const label = encodeURIComponent(`${ISSUER}:${user.username ?? user.phone}`);
   const issuer = encodeURIComponent(ISSUER);
   return { secret, otpauthUrl: `otpauth://totp/${label}?secret=${secret}&issuer=${issuer}&algorithm=SHA1&digits=6&period=30` };
 }
 
-export function enableTwoFactor(deps: Deps, user: UserRecord, code: string): { backupCodes: string[] } {
-  const record = accountSettings(deps, user.id);
-  if (record.twoFactor) throw conflict("two-step verification is already on");
-  if (!record.pendingSecret) throw validationFailed("start the set-up first");
-  if (!checkTotp(record.pendingSecret, code, deps.clock.now())) throw invalidCode();
-  const backupCodes = newBackupCodes();
-  record.twoFactor = { secret: record.pendingSecret, backupCodes };
-  record.pendingSecret = null;
-  return { backupCodes: shown(backupCodes) };
+export function confirmTwoFactorSetup(deps: Deps, user: UserRecord, code: string): { backupCodes: string[] } {
+  if (user.twoFactor) throw conflict("two-step verification is already on");
+  const pending = user.twoFactorPending;
+  if (!pending) throw validationFailed("start the set-up first");
+  if (!/^\d{6}$/.test(code) || !totpMatches(pending, code, deps.clock.now())) throw invalidCode();
+  return { backupCodes: enableTwoFactor(user, pending).backupCodes };
 }
 
-/** An authenticator code, or a backup code, which is spent by this use. */
 function requireCode(deps: Deps, user: UserRecord, code: string): void {
-  const secrets = accountSettings(deps, user.id).twoFactor;
-  if (!secrets) throw validationFailed("two-step verification is off");
-  if (checkTotp(secrets.secret, code, deps.clock.now())) return;
-  const backup = code.replace("-", "").toUpperCase();
-  const index = secrets.backupCodes.indexOf(backup);
-  if (index < 0) throw invalidCode();
-  secrets.backupCodes.splice(index, 1);
+  if (!user.twoFactor) throw validationFailed("two-step verification is off");
+  if (!spendTwoFactorCode(user, code, deps.clock.now())) throw invalidCode();
 }
 
-export function disableTwoFactor(deps: Deps, user: UserRecord, code: string): void {
+export function turnOffTwoFactor(deps: Deps, user: UserRecord, code: string): void {
   requireCode(deps, user, code);
-  accountSettings(deps, user.id).twoFactor = null;
+  disableTwoFactor(user);
 }
 
-export function renewBackupCodes(deps: Deps, user: UserRecord, code: string): { backupCodes: string[] } {
+export function replaceBackupCodes(deps: Deps, user: UserRecord, code: string): { backupCodes: string[] } {
   requireCode(deps, user, code);
-  const backupCodes = newBackupCodes();
-  accountSettings(deps, user.id).twoFactor!.backupCodes = backupCodes;
-  return { backupCodes: shown(backupCodes) };
+  return { backupCodes: renewBackupCodes(user) };
 }

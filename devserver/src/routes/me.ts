@@ -9,19 +9,18 @@ import {
   userSearchQuerySchema,
   userSearchResponseSchema,
 } from "@vexo/shared";
-import { accountView } from "../account/records";
 import type { Deps } from "../deps";
 import { accountOf, json, type Route } from "../http/router";
 import { readBody, readQuery } from "../http/validate";
-import { nameTaken, publicUser, requireUser, searchUsers, updateProfile } from "../users";
+import { meView, nameTaken, publicUser, requireUser, searchUsers, updateProfile } from "../users";
 import { route } from "./route";
 
 export function meRoutes(deps: Deps): Route[] {
   return [
-    route("GET", "/v1/me", "me.get", (context) => json(meSchema, accountView(deps, accountOf(context).user))),
+    route("GET", "/v1/me", "me.get", (context) => json(meSchema, meView(accountOf(context).user))),
     route("PATCH", "/v1/me", "me.update", (context) => {
       const user = updateProfile(deps, accountOf(context).user, readBody(updateProfileBodySchema, context.body));
-      return json(meSchema, accountView(deps, user));
+      return json(meSchema, meView(user));
     }),
     route("GET", "/v1/users/username-available", "me.usernameAvailable", (context) => {
       const { username } = readQuery(usernameAvailableQuerySchema, context.query);

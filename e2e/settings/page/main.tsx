@@ -3,6 +3,7 @@ import "../support/settings-window";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { createRoot } from "react-dom/client";
+import { ThemeController } from "@/app/ThemeController";
 import { SettingsDialog } from "@/features/settings/Settings";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
@@ -10,7 +11,6 @@ import { useUi } from "@/stores/ui";
 import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
 import { signInPage } from "../../web/page/signed-in";
 import type { SettingsPage } from "../support/settings-window";
-import { ThemeDouble } from "./theme-double";
 
 // One signed-in user's page over the browser platform and a development server, with the
 // settings dialog as the application frame mounts it; never shipped.
@@ -27,7 +27,7 @@ window.settingsPage = {
       <QueryClientProvider client={queryClient}>
         <MotionConfig reducedMotion="user">
           <TooltipProvider>
-            <ThemeDouble />
+            <ThemeController />
             <SessionMark />
             <SettingsDialog />
             <Toaster />

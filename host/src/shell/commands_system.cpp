@@ -22,10 +22,10 @@ std::function<void(Result<void>)> answer_null(const CommandCall& call) {
 
 // The notification text may come at the top level or inside `options`.
 std::string notification_field(const CommandCall& call, const char* field) {
-  const auto* json = std::get_if<nlohmann::json>(&call.args);
-  if (!json || !json->is_object()) return {};
-  for (const nlohmann::json* holder :
-       {json, json->contains("options") ? &(*json)["options"] : nullptr}) {
+  const nlohmann::json* json = args::json_object(call);
+  if (!json) return {};
+  auto options = json->find("options");
+  for (const nlohmann::json* holder : {json, options != json->end() ? &*options : nullptr}) {
     if (!holder || !holder->is_object()) continue;
     auto found = holder->find(field);
     if (found != holder->end() && found->is_string()) return found->get<std::string>();
@@ -57,6 +57,14 @@ bool notification_command(Shell& shell, std::string_view command, CommandCall& c
   return true;
 }
 
+// `purpose` "sign-in" marks a sign-in page from the server, which is held to web addresses.
+bool for_sign_in(const CommandCall& call) {
+  const auto* json = std::get_if<nlohmann::json>(&call.args);
+  if (!json || !json->is_object()) return false;
+  auto found = json->find("purpose");
+  return found != json->end() && found->is_string() && *found == "sign-in";
+}
+
 bool opener_command(std::string_view command, CommandCall& call) {
   if (command != "open_url") return false;
   auto url = args::string(call, "url");
@@ -64,7 +72,7 @@ bool opener_command(std::string_view command, CommandCall& call) {
     call.responder.reject(url.error());
     return true;
   }
-  if (!opener_allows(*url)) {
+  if (!opener_allows(*url) || (for_sign_in(call) && !sign_in_url_allowed(*url))) {
     call.responder.reject(opener_refusal(*url));
     return true;
   }

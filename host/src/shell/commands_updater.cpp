@@ -65,7 +65,7 @@ void install(Shell& shell, CommandCall& call) {
   if (!rid) return call.responder.reject(rid.error());
   auto channel_arg = args::value(call, "onEvent");
   if (!channel_arg) return call.responder.reject(channel_arg.error());
-  auto channel = call.channels ? call.channels(*channel_arg) : nullptr;
+  auto channel = call.channels ? call.channels(**channel_arg) : nullptr;
   if (!channel)
     return call.responder.reject(args::invalid_args(call.name, "onEvent", "expected a channel"));
   auto update = handles().find(*rid);

@@ -2,11 +2,11 @@ import { useQueryClient } from "@tanstack/react-query";
 import { KeyRound, LogOut, Mail, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { keys } from "@/cache";
+import { startGoogleSignIn } from "@/features/auth/google";
 import { humanError } from "@/lib/api-error";
 import { services } from "@/lib/services";
 import { useSession } from "@/stores/session";
 import { Button, Input, toast } from "@/ui";
-import { startGoogleLink } from "./google-link";
 import { Card, IconTile, Section } from "./parts";
 
 const EMAIL_SHAPE = /^\S+@\S+\.\S+$/;
@@ -123,7 +123,7 @@ export function AccountSection() {
   };
 
   const link = () => {
-    startGoogleLink().catch((error: unknown) => toast(humanError(error), "error"));
+    startGoogleSignIn("link").catch((error: unknown) => toast(humanError(error), "error"));
   };
 
   const emailState = me.email === null ? "Не привязан" : me.emailVerified ? `${me.email} · подтверждён` : me.email;

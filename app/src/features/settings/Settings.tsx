@@ -133,7 +133,7 @@ function PhoneSettings({ section, inline }: { section: SettingsSection; inline: 
     setDetail(true);
   };
   return (
-    <div className="flex min-h-0 flex-1 flex-col overflow-y-auto px-4 pb-6">
+    <div className="flex h-full min-h-0 flex-1 flex-col overflow-y-auto px-4 pb-6">
       {detail ? (
         <div className="flex flex-col gap-4">
           <button type="button" onClick={() => setDetail(false)} className="self-start text-sm font-semibold text-accent">
