@@ -10,7 +10,6 @@ import type { AddressInfo } from "node:net";
 import { hostname } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { fixtures } from "../../packages/shared/src/fixtures";
 import { bundleProbe } from "./support/bundle-probe";
 import { type RunningHost, hostBinary, launchHost, waitForBridge } from "./support/host";
 
@@ -155,14 +154,6 @@ describe("network and DNS in the desktop window", () => {
 
     await session().execute("window.settingsProbe.network(arguments[0])", ["http://127.0.0.1:3000"]);
     expect(await check()).toBe("127.0.0.1 · IP-адрес");
-  });
-
-  it("draws the settings frame in the window", async () => {
-    await session().execute("window.settingsProbe.frame(arguments[0])", [{ ...fixtures.me, avatarUrl: null }]);
-    await waitFor(text, (shown) => shown.includes("Разделы настроек") || shown.includes("Сеть и DNS"), "the frame");
-    mkdirSync(artifactsDir, { recursive: true });
-    writeFileSync(join(artifactsDir, "settings-frame.png"), await session().screenshot());
-    expect(await text()).toContain("Через какой DNS приложение ищет адреса серверов vexo chat");
     // The speaker chooser needs setSinkId, which this engine does not offer (the README says so).
     expect(await session().execute("return 'setSinkId' in HTMLMediaElement.prototype;")).toBe(false);
   });

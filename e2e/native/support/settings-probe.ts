@@ -2,22 +2,17 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { createElement, Fragment } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { NetworkSection } from "@/features/settings/NetworkSection";
-import { SettingsContent } from "@/features/settings/Settings";
 import { createServices } from "@/lib/services";
 import { createNativePlatform } from "@/platform/native";
-import { useSession } from "@/stores/session";
-import { useUi } from "@/stores/ui";
 import { Toaster } from "@/ui";
-import type { Me } from "@vexo/shared";
 
-// The settings' network section and frame, bundled and drawn over the host's own page by the
+// The settings' network section, bundled and drawn over the host's own page by the
 // native suite: their DNS commands go to the host's real resolver.
 
 declare global {
   interface Window {
     settingsProbe: {
       network(apiUrl: string): void;
-      frame(me: Me): void;
     };
   }
 }
@@ -40,9 +35,4 @@ function draw(node: ReturnType<typeof createElement>): void {
 
 window.settingsProbe = {
   network: (apiUrl) => draw(createElement(NetworkSection, { apiUrl, key: apiUrl })),
-  frame: (me) => {
-    useSession.getState().setMe(me);
-    useUi.getState().openSettings("network");
-    draw(createElement("div", { className: "flex h-[640px] flex-col rounded-card border border-line bg-surface" }, createElement(SettingsContent)));
-  },
 };

@@ -4,7 +4,7 @@ import { services } from "@/lib/services";
 import type { DnsMode, DnsResolution, DnsSource } from "@/platform";
 import { useSettings } from "@/stores/settings";
 import { Button, cn, Input, toast } from "@/ui";
-import { ServerButtonSlot } from "@/app/mount-points";
+import { ServerButton } from "@/ui/ServerDialog";
 import { Card, Section } from "./parts";
 
 export const GOOGLE_DNS_HOST = "dns.google";
@@ -185,7 +185,7 @@ export function NetworkSection({ apiUrl = API_URL }: { apiUrl?: string }) {
         <span className="text-[13px] break-all text-muted" data-selectable="">
           {apiUrl}
         </span>
-        <ServerButtonSlot className="self-start text-sm font-semibold text-accent hover:underline" />
+        <ServerButton className="self-start text-sm font-semibold text-accent hover:underline" />
       </Card>
       <p className="px-1 text-[12px] text-subtle">
         {`При выборе Google запросы имён уходят в Google по HTTPS: Google видит, какие домены резолвит приложение, а провайдер связи — нет. Если ${GOOGLE_DNS_HOST} недоступен, приложение автоматически использует системный резолвер.`}
