@@ -1,8 +1,10 @@
 import { fixtures } from "@vexo/shared/fixtures";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LocalDb } from "@/db";
 import { ApiError } from "@/lib/api-error";
 import { createServices, type Services } from "@/lib/services";
 import { memoryBinding, memoryStore, testPlatform } from "@/lib/testing/test-platform";
@@ -13,6 +15,8 @@ import { DEFAULT_SETTINGS, useSettings } from "@/stores/settings";
 import { useUi } from "@/stores/ui";
 import { ConfirmHost, useToasts } from "@/ui";
 import { AccountSection } from "./AccountSection";
+import { ChatsSection, CLEAR_CACHE_WARNING } from "./ChatsSection";
+import { PrivacySection } from "./PrivacySection";
 import { CallsSection, MUSIC_MODE_NOTE } from "./CallsSection";
 import { deviceOptions } from "./media-devices";
 import { NetworkSection } from "./NetworkSection";
@@ -24,10 +28,10 @@ import { updateHeading } from "./UpdatesSection";
 const initialSession = useSession.getState();
 const toasts = () => useToasts.getState().toasts.map((t) => [t.message, t.tone]);
 
-function setUp(change: (platform: ReturnType<typeof testPlatform>["platform"]) => void = () => {}): Services {
+function setUp(change: (platform: ReturnType<typeof testPlatform>["platform"]) => void = () => {}, db?: LocalDb): Services {
   const { platform } = testPlatform(memoryStore().store);
   change(platform);
-  return createServices(platform, new QueryClient(), { apiUrl: "http://127.0.0.1:1", binding: memoryBinding() });
+  return createServices(platform, new QueryClient(), { apiUrl: "http://127.0.0.1:1", binding: memoryBinding(), ...(db ? { db } : {}) });
 }
 
 function show(node: ReactNode, built: Services) {
@@ -204,6 +208,49 @@ describe("calls and camera", () => {
       { id: "b", label: "Камера 2" },
     ]);
     expect(deviceOptions(devices, "audioinput", "Микрофон").map((o) => o.label)).toEqual(["По умолчанию", "USB"]);
+  });
+});
+
+describe("chats", () => {
+  it("clears the stored plaintexts only once confirmed, after warning what cannot come back", async () => {
+    const db = new LocalDb("settings-cache", { indexedDB: new IDBFactory(), IDBKeyRange });
+    await db.decrypted.put({ id: "m1", doriId: "d1", createdAt: "2026-01-01T10:00:00Z", sealed: "c2VhbGVk", nonce: "bm9uY2U" });
+    const built = setUp(undefined, db);
+    const invalidate = vi.spyOn(built.queryClient, "invalidateQueries");
+    show(<ChatsSection />, built);
+
+    fireEvent.click(screen.getByRole("button", { name: "Очистить" }));
+    const declined = await screen.findByRole("dialog", { name: "Очистить кэш?" });
+    expect(within(declined).getByText(CLEAR_CACHE_WARNING)).toBeTruthy();
+    await act(async () => fireEvent.click(within(declined).getByRole("button", { name: "Отмена" })));
+    expect(await db.decrypted.count()).toBe(1);
+    expect(invalidate).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+    fireEvent.click(screen.getByRole("button", { name: "Очистить" }));
+    const confirm = await screen.findByRole("dialog", { name: "Очистить кэш?" });
+    await act(async () => fireEvent.click(within(confirm).getByRole("button", { name: "Очистить" })));
+    await vi.waitFor(() => expect(toasts()).toEqual([["Кэш очищен", "success"]]));
+    expect(await db.decrypted.count()).toBe(0);
+    expect(invalidate).toHaveBeenCalledOnce();
+  });
+});
+
+describe("privacy", () => {
+  it("sends one change of the last-seen switch at a time and shows the server's value", async () => {
+    const built = setUp();
+    let answer!: (me: typeof fixtures.me) => void;
+    const update = vi.spyOn(built.api.me, "update").mockImplementation(() => new Promise((done) => (answer = done)));
+    show(<PrivacySection />, built);
+    const toggle = screen.getByRole("switch", { name: "Скрывать время визита и «в сети»" });
+    fireEvent.click(toggle);
+    fireEvent.click(toggle);
+    expect(update).toHaveBeenCalledOnce();
+    expect(update).toHaveBeenCalledWith({ hideLastSeen: true });
+    expect(toggle.getAttribute("aria-checked")).toBe("false");
+    await act(async () => answer({ ...fixtures.me, hideLastSeen: true }));
+    expect(toggle.getAttribute("aria-checked")).toBe("true");
+    expect(useSession.getState().me?.hideLastSeen).toBe(true);
   });
 });
 
