@@ -93,6 +93,31 @@ describe("recovery e-mail and linked providers", () => {
   });
 });
 
+describe("what the settings keep on the server", () => {
+  it("hides the last-seen time from others once asked, and ends every other session with its socket", async () => {
+    const server = await startTestServer();
+    const anna = seededAccount(server, "Анна");
+    const boris = seededAccount(server, "Борис");
+    server.control.seedChat({ type: "direct", ownerId: anna.me.id, memberIds: [boris.me.id] });
+    const phone = server.control.signIn(anna.me.id, { deviceId: "anna-phone-02" });
+    const phoneSocket = await TestSocket.signedIn(server.wsUrl, phone.tokens.accessToken);
+    phoneSocket.close();
+    await phoneSocket.closed;
+    const seen = async () => (await call(server, "GET", `/v1/users/${anna.me.id}`, { token: boris.token })).body.lastSeenAt;
+    await expect.poll(seen).not.toBeNull();
+
+    const patched = await call(server, "PATCH", "/v1/me", { token: anna.token, body: { hideLastSeen: true } });
+    expect(meSchema.parse(patched.body).hideLastSeen).toBe(true);
+    expect(await seen()).toBeNull();
+
+    const tablet = server.control.signIn(anna.me.id, { deviceId: "anna-tablet-1" });
+    const tabletSocket = await TestSocket.signedIn(server.wsUrl, tablet.tokens.accessToken);
+    expect((await call(server, "POST", "/v1/auth/sessions/revoke-others", { token: anna.token })).status).toBe(204);
+    expect((await tabletSocket.closed).code).toBe(WS_CLOSE.sessionRevoked);
+    expect((await call(server, "GET", "/v1/auth/sessions", { token: anna.token })).body.sessions).toHaveLength(1);
+  });
+});
+
 describe("account deletion", () => {
   it("needs the confirmation word", async () => {
     const server = await startTestServer();
