@@ -10,6 +10,8 @@ export interface NewMessage {
   replyToId?: string | null;
   forwardedFrom?: MessageRecord["forwardedFrom"];
   envelopes?: Envelope[];
+  /** When it was written; now when not given. */
+  createdAt?: string;
 }
 
 /** Appends a message to its chat; ids only grow, so the chat's list stays sorted. */
@@ -27,7 +29,7 @@ export function storeMessage(deps: Deps, chat: ChatRecord, input: NewMessage): M
     reactions: new Map(),
     editedAt: null,
     deletedAt: null,
-    createdAt: deps.clock.iso(),
+    createdAt: input.createdAt ?? deps.clock.iso(),
   };
   chat.messages.push(message);
   deps.store.messages.set(message.id, message);

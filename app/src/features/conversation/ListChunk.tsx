@@ -87,9 +87,10 @@ export interface ListChunkProps {
 /** The rows of one history page, newest at the bottom. */
 export const ListChunk = memo(
   function ListChunk({ items, ctx, actions, today, drawn, height, track }: ListChunkProps) {
-    if (!drawn) return <div ref={track} style={{ height }} />;
+    // Never shrunk by the list's column: an empty block would give up its whole height.
+    if (!drawn) return <div ref={track} className="shrink-0" style={{ height }} />;
     return (
-      <div ref={track} className="flex flex-col-reverse">
+      <div ref={track} className="flex shrink-0 flex-col-reverse">
         {items.map((item) => (
           <RowView key={item.row.key} item={item} ctx={ctx} actions={actions} today={today} />
         ))}

@@ -211,7 +211,9 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
         onScroll={onScroll}
         className="flex min-h-0 flex-1 flex-col-reverse overflow-x-hidden overflow-y-auto px-3 pt-2 [overflow-anchor:none] sm:px-5"
       >
-        <div ref={blocks.track(TYPING_BLOCK)}>{typing.length > 0 ? <TypingBubble /> : null}</div>
+        <div ref={blocks.track(TYPING_BLOCK)} className="shrink-0">
+          {typing.length > 0 ? <TypingBubble /> : null}
+        </div>
         {history.isPending ? (
           <SkeletonBubbles />
         ) : firstPageFailed ? (
