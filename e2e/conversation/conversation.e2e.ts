@@ -286,6 +286,32 @@ describe("forwarding", () => {
 });
 
 describe("what a row shows", () => {
+  it("copies a message's text whole, by selection and by its menu", async () => {
+    const { anna, boris } = people();
+    const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Копии" }).id;
+    const body = "Строка <b>раз</b>\nи два: https://example.org/a?b=1 — конец";
+    const message = server.control.seedMessage({ doriId: chat, senderId: boris.id, body });
+    const page = await pageOf(annaBrowser, anna.id);
+    await annaBrowser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: harness.url });
+    await openChat(page, chat, message.id);
+    expect(await row(page, message.id).locator("b").count()).toBe(0);
+
+    await page.evaluate(() => navigator.clipboard.writeText(""));
+    await row(page, message.id).locator("[data-selectable]").evaluate((text) => {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      getSelection()!.removeAllRanges();
+      getSelection()!.addRange(range);
+    });
+    await page.keyboard.press("Control+C");
+    expect((await page.evaluate(() => navigator.clipboard.readText())).trimEnd()).toBe(body);
+
+    await page.evaluate(() => navigator.clipboard.writeText(""));
+    await row(page, message.id).locator("[data-bubble]").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Копировать текст" }).click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(body);
+  });
+
   it("shows an encrypted message sent before this device existed as unreadable, and the sender reads it", async () => {
     const { anna, boris } = people();
     const direct = server.control.seedChat({ type: "direct", ownerId: anna.id, memberIds: [boris.id] }).id;

@@ -1,6 +1,6 @@
 import type { Message, ReplyPreview } from "@vexo/shared";
 import { AlertCircle, Check, CheckCheck, Clock3 } from "lucide-react";
-import type { MouseEvent } from "react";
+import type { MouseEvent, ReactNode } from "react";
 import { formatTime } from "@/lib/format";
 import { linkify, parseDoriLink } from "@/lib/links";
 import { useUi } from "@/stores/ui";
@@ -43,7 +43,7 @@ export function ReplyQuote({ reply, name, mine, onJump }: { reply: ReplyPreview;
 }
 
 /** The text split into plain runs and links; every run a text node, never markup. */
-export function MessageText({ text, plain, mine }: { text: string; plain: boolean; mine: boolean }) {
+export function MessageText({ text, plain, mine, room }: { text: string; plain: boolean; mine: boolean; room: ReactNode }) {
   const { openUrl } = useBubbleEnv();
   const openPreview = useUi((s) => s.openPreview);
   const follow = (event: MouseEvent<HTMLAnchorElement>, url: string) => {
@@ -58,25 +58,30 @@ export function MessageText({ text, plain, mine }: { text: string; plain: boolea
       className={cn("break-words whitespace-pre-wrap [overflow-wrap:anywhere]", plain && "italic")}
       style={{ fontSize: "var(--message-font)" }}
     >
-      {plain
-        ? text
-        : linkify(text).map((part, i) =>
-            part.type === "link" ? (
-              <a
-                key={i}
-                href={part.value}
-                rel="noreferrer noopener"
-                onClick={(event) => follow(event, part.value)}
-                className={cn("underline underline-offset-2", mine ? "text-white" : "text-accent")}
-              >
-                {part.value}
-              </a>
-            ) : (
-              part.value
-            ),
-          )}
-      {/* Keeps the last line clear of the time drawn over the bubble's corner. */}
-      <span aria-hidden="true" className="inline-block w-[74px]" />
+      <span data-text="">
+        {plain
+          ? text
+          : linkify(text).map((part, i) =>
+              part.type === "link" ? (
+                <a
+                  key={i}
+                  href={part.value}
+                  rel="noreferrer noopener"
+                  onClick={(event) => follow(event, part.value)}
+                  className={cn("underline underline-offset-2", mine ? "text-white" : "text-accent")}
+                >
+                  {part.value}
+                </a>
+              ) : (
+                part.value
+              ),
+            )}
+      </span>
+      {/* Keeps the last line clear of the time drawn over the bubble's corner: an unseen copy of
+          it, never less than 74 px, so a signature or an edit mark gets its room too. */}
+      <span aria-hidden="true" className="invisible ml-1 inline-flex min-w-[74px] text-[11px] leading-none select-none">
+        {room}
+      </span>
     </div>
   );
 }
@@ -123,18 +128,27 @@ export interface TimeLineProps {
   bare: boolean;
 }
 
-export function TimeLine({ message, deleted, signature, status, mine, bare }: TimeLineProps) {
+/** The signature, the edit mark, the time and the delivery state, in one line. */
+export function TimeLineParts({ message, deleted, signature, status }: Omit<TimeLineProps, "mine" | "bare">) {
   return (
-    <div
-      className={cn(
-        "pointer-events-none absolute right-2.5 bottom-1.5 flex items-center gap-1 text-[11px] leading-none whitespace-nowrap select-none",
-        bare ? "rounded-full bg-black/55 px-2 py-1 text-white" : mine ? "text-white/75" : "text-subtle",
-      )}
-    >
+    <span className="flex items-center gap-1 whitespace-nowrap">
       {signature && !deleted ? <span className="max-w-[140px] truncate">{signature} ·</span> : null}
       {message.editedAt !== null && !deleted ? <span>изм.</span> : null}
       <time dateTime={message.createdAt}>{formatTime(message.createdAt)}</time>
       {status !== undefined ? <StatusIcon status={status} /> : null}
+    </span>
+  );
+}
+
+export function TimeLine({ mine, bare, ...parts }: TimeLineProps) {
+  return (
+    <div
+      className={cn(
+        "pointer-events-none absolute right-2.5 bottom-1.5 text-[11px] leading-none select-none",
+        bare ? "rounded-full bg-black/55 px-2 py-1 text-white" : mine ? "text-white/75" : "text-subtle",
+      )}
+    >
+      <TimeLineParts {...parts} />
     </div>
   );
 }

@@ -50,7 +50,7 @@ describe("the message text", () => {
     const body = "<b>жирный</b> & <img src=x onerror=alert(1)>\nвторая строка https://example.org/путь?a=1 конец";
     const { row } = draw(plain(body));
     expect(row().querySelector("b, img")).toBeNull();
-    const text = row().querySelector("[data-selectable]")!;
+    const text = row().querySelector("[data-selectable] [data-text]")!;
     expect(text.textContent).toBe(body);
     expect(text.querySelector("a")?.getAttribute("href")).toBe("https://example.org/путь?a=1");
   });

@@ -9,7 +9,7 @@ import { menuContent } from "@/ui/menu";
 import { Attachments } from "./Attachments";
 import { bubbleState, offersActions, type BubbleProps } from "./bubble-model";
 import { useBubbleEnv } from "./bubble-env";
-import { MessageText, ReactionChips, ReplyQuote, TimeLine } from "./BubbleParts";
+import { MessageText, ReactionChips, ReplyQuote, TimeLine, TimeLineParts } from "./BubbleParts";
 import { MenuItems, type MenuKit } from "./MenuItems";
 
 export { QUICK_REACTIONS, type BubbleProps, type DeliveryState } from "./bubble-model";
@@ -27,6 +27,7 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
   // The state of a message still in the outbox is the user's own, also where posts belong to a channel.
   const shownStatus = status !== undefined && (mine || state.pending) ? status : undefined;
   const [dropdownOpen, setDropdownOpen] = useState(false);
+  const timeParts = { message, deleted: state.deleted, signature: props.signature, status: shownStatus };
 
   const bubble = (
     <div
@@ -58,21 +59,19 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
       ) : null}
       {!state.deleted ? <Attachments attachments={message.attachments} mine={mine} /> : null}
       {state.text !== null && state.text !== "" ? (
-        <MessageText text={state.text} plain={state.deleted || state.unreadable} mine={mine || failed} />
+        <MessageText
+          text={state.text}
+          plain={state.deleted || state.unreadable}
+          mine={mine || failed}
+          room={<TimeLineParts {...timeParts} />}
+        />
       ) : state.bare ? null : (
         <div className="h-4" />
       )}
       {message.reactions.length > 0 && !state.deleted ? (
         <ReactionChips message={message} meId={props.meId} mine={mine || failed} onReact={props.onReact} />
       ) : null}
-      <TimeLine
-        message={message}
-        deleted={state.deleted}
-        signature={props.signature}
-        status={shownStatus}
-        mine={mine || failed}
-        bare={state.bare}
-      />
+      <TimeLine {...timeParts} mine={mine || failed} bare={state.bare} />
     </div>
   );
 
