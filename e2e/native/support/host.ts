@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { z } from "zod";
+import { pidsOfRuntimeDir } from "./processes";
 import { type Session, newSession, waitForDriver } from "./webdriver";
 
 const repoRoot = resolve(import.meta.dirname, "../../..");
@@ -34,7 +35,13 @@ export interface RunningHost {
   stop(): Promise<void>;
 }
 
-export async function launchHost(): Promise<RunningHost> {
+/** The browser WebKitWebDriver starts: the host by default, or another WebKitGTK program. */
+export interface Browser {
+  binary: string;
+  args: string[];
+}
+
+export async function launchHost(browser: Browser = { binary: hostBinary(), args: ["--automation"] }): Promise<RunningHost> {
   const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
   const env: NodeJS.ProcessEnv = {
     ...process.env,
@@ -51,7 +58,7 @@ export async function launchHost(): Promise<RunningHost> {
   });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base, 10_000);
-  const session = await newSession(base, hostBinary(), ["--automation"]);
+  const session = await newSession(base, browser.binary, browser.args);
   await session.setScriptTimeout(20_000);
   return {
     session,
@@ -61,6 +68,11 @@ export async function launchHost(): Promise<RunningHost> {
       await session.delete().catch(() => undefined);
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
+      // The browser and its engine processes leave after the driver; their profile goes after them.
+      const deadline = Date.now() + 5_000;
+      while (pidsOfRuntimeDir(join(home, "run")).length > 0 && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 100));
+      }
       // The engine's web process outlives the driver by a moment and may still be writing its
       // shader cache; the removal tries again rather than failing the suite.
       rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

@@ -40,6 +40,11 @@ export function hostPids(binary: string, runtimeDir: string): number[] {
   });
 }
 
+/** Processes started with XDG_RUNTIME_DIR set to `runtimeDir`, whatever they run. */
+export function pidsOfRuntimeDir(runtimeDir: string): number[] {
+  return pids().filter((pid) => readOr(`/proc/${pid}/environ`, "").split("\0").includes(`XDG_RUNTIME_DIR=${runtimeDir}`));
+}
+
 export function descendants(root: number): number[] {
   const children = new Map<number, number[]>();
   for (const pid of pids()) {
