@@ -19,7 +19,7 @@ beforeAll(async () => {
   // The composition root announces the page's version with every request, as the build sets it.
   const { version } = JSON.parse(readFileSync(new URL("../../app/package.json", import.meta.url), "utf8")) as { version: string };
   pages = await startHarness(fileURLToPath(new URL("./page", import.meta.url)), "data-page", {
-    __VEXO_APP_VERSION__: JSON.stringify(version),
+    define: { __VEXO_APP_VERSION__: JSON.stringify(version) },
   });
   // A zone with daylight saving, as the formatters' own suite uses.
   chromium = await launchChromium({ timezoneId: "Europe/Berlin", locale: "ru-RU" });

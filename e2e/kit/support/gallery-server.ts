@@ -24,7 +24,7 @@ export interface GalleryServer {
   close: () => Promise<void>;
 }
 
-/** Builds the gallery (or another test page under `root`) with the page's own Vite configuration
+/** Builds the gallery (or another test page beside it) with the page's own Vite configuration
  * (plugins, aliases, the style sheet pipeline) and serves the result on loopback. */
 export async function startGallery(root: string = galleryRoot): Promise<GalleryServer> {
   const outDir = await mkdtemp(join(tmpdir(), "vexo-kit-gallery-"));
