@@ -3,7 +3,8 @@
 // server nothing.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { type RunningHost, invoke, launchHost, waitForBridge } from "./support/host";
+import { signInHostPage } from "./support/conversation";
+import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
 let server: DevServer;
 let host: RunningHost;
@@ -43,20 +44,7 @@ describe("calls in the native window", () => {
     const { tokens } = server.control.signIn(me.id);
 
     // Point the page at this server and hand it a stored session, as a signed-in start would find.
-    // The first start must have finished: a token found while the page still uses its built-in
-    // server belongs to another server and is deleted.
-    await waitInPage("the first start", `return !!document.querySelector('[data-testid="auth-flow"][data-status="signedOut"]');`);
-    expect(await invoke(host.session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({ ok: true, value: null });
-    await host.session.execute(
-      `const [url] = arguments;
-       localStorage.setItem("vexo.apiUrl", url);
-       localStorage.setItem("vexo.apiUrl.lanKept", "1");
-       localStorage.setItem("vexo.sessionServer", url);`,
-      [server.url],
-    );
-    await host.session.navigate("vexo://localhost/");
-    await waitForBridge(host.session);
-    await waitInPage("the page to go online", `return !!document.querySelector('[data-realtime="online"]');`);
+    await signInHostPage(host, server, tokens.refreshToken);
 
     // The chat opened from the list: its header is there, with the information toggle and without call buttons.
     await waitInPage(
