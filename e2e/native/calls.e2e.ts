@@ -3,7 +3,8 @@
 // server nothing.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { type RunningHost, invoke, launchHost, waitForBridge } from "./support/host";
+import { signInHostPage } from "./support/conversation";
+import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
 let server: DevServer;
 let host: RunningHost;
@@ -43,20 +44,19 @@ describe("calls in the native window", () => {
     const { tokens } = server.control.signIn(me.id);
 
     // Point the page at this server and hand it a stored session, as a signed-in start would find.
-    // The first start must have finished: a token found while the page still uses its built-in
-    // server belongs to another server and is deleted.
-    await waitInPage("the first start", `return !!document.querySelector('[data-testid="auth-flow"][data-status="signedOut"]');`);
-    expect(await invoke(host.session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({ ok: true, value: null });
-    await host.session.execute(
-      `const [url] = arguments;
-       localStorage.setItem("vexo.apiUrl", url);
-       localStorage.setItem("vexo.apiUrl.lanKept", "1");
-       localStorage.setItem("vexo.sessionServer", url);`,
-      [server.url],
+    await signInHostPage(host, server, tokens.refreshToken);
+
+    // The chat opened from the list: its header is there, with the information toggle and without call buttons.
+    await waitInPage(
+      "the chat in the list",
+      `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Борис"));
+       b?.click();
+       return !!b;`,
     );
-    await host.session.navigate("vexo://localhost/");
-    await waitForBridge(host.session);
-    await waitInPage("the page to go online", `return !!document.querySelector('[data-realtime="online"]');`);
+    const headerButtons = `const labels = [...document.querySelectorAll('section[aria-label="Борис"] header button')].map((b) => b.getAttribute("aria-label") ?? b.textContent);`;
+    const callButtons = (labels: string[]) => labels.filter((label) => label === "Аудиозвонок" || label === "Видеозвонок");
+    const opened = await waitInPage<string[]>("the chat's header", `${headerButtons} return labels.includes("Информация") ? labels : null;`);
+    expect(callButtons(opened)).toEqual([]);
 
     const started = await fetch(`${server.url}/v1/chats/${chat.id}/call`, {
       method: "POST",
@@ -67,13 +67,10 @@ describe("calls in the native window", () => {
     // The chat's title arrives with its details, a moment after the card.
     await waitInPage("the incoming card", `return document.querySelector('[role="alertdialog"]')?.getAttribute("aria-label") === "Звонок: Борис";`);
 
-    // The chat's header parts are there, without call buttons.
-    await waitInPage("the chat's call header", `return !!document.querySelector('[data-testid="call-header"]');`);
-    expect(
-      await host.session.execute(
-        `return [...document.querySelectorAll('[data-testid="call-header"] button')].map((b) => b.getAttribute("aria-label") ?? b.textContent);`,
-      ),
-    ).toEqual([]);
+    // A ringing call brings no call buttons into the header either.
+    const ringing = (await host.session.execute(`${headerButtons} return labels;`)) as string[];
+    expect(ringing).toContain("Информация");
+    expect(callButtons(ringing)).toEqual([]);
 
     await host.session.execute(`document.querySelector('[role="alertdialog"] button[aria-label="Ответить"]').click();`);
     await waitInPage("the text", `return document.body.innerText.includes("Звонки не поддерживаются на этом устройстве");`);
@@ -82,8 +79,8 @@ describe("calls in the native window", () => {
     expect(server.control.runningCall(chat.id)?.participants).toEqual([peer.id]);
 
     // Once the card is gone the running call shows as a banner, whose join says the same.
-    await waitInPage("the banner", `return !!document.querySelector('[data-testid="ongoing-call"]');`);
-    await host.session.execute(`[...document.querySelectorAll('[data-testid="ongoing-call"] button')].find((b) => b.textContent === "Присоединиться").click();`);
+    await waitInPage("the banner", `return !!document.querySelector('section[aria-label="Борис"] [data-testid="ongoing-call"]');`);
+    await host.session.execute(`[...document.querySelectorAll('section[aria-label="Борис"] [data-testid="ongoing-call"] button')].find((b) => b.textContent === "Присоединиться").click();`);
     await new Promise((done) => setTimeout(done, 300));
     expect(server.control.runningCall(chat.id)?.participants).toEqual([peer.id]);
     expect(server.control.serverBugs()).toEqual([]);
