@@ -54,6 +54,30 @@ describe("history pages", () => {
   });
 });
 
+describe("seeded history", () => {
+  it("keeps the times, replies and system messages it is given, and seeds many messages at once", async () => {
+    const server = await startTestServer();
+    const anna = seededAccount(server, "Анна");
+    const chat = server.control.seedChat({ type: "group", title: "g", ownerId: anna.me.id });
+    const first = server.control.seedMessage({ doriId: chat.id, senderId: anna.me.id, body: "вчера", createdAt: "2024-04-30T18:40:00.250+02:00" });
+    const system = server.control.seedMessage({ doriId: chat.id, senderId: anna.me.id, kind: "system", body: JSON.stringify({ action: "title_changed", title: "g2" }) });
+    const reply = server.control.seedMessage({ doriId: chat.id, senderId: anna.me.id, body: "ответ", replyToId: first.id });
+    const many = server.control.seedHistory(chat.id, [anna.me.id], 120);
+    expect(() => server.control.seedMessage({ doriId: chat.id, senderId: anna.me.id, body: "x", replyToId: "01900000-0000-7000-8000-000000000000" })).toThrow();
+
+    const { items } = (await call(server, "GET", `/v1/chats/${chat.id}/messages?limit=100&after=${first.id}`, { token: anna.token })).body;
+    expect(items.slice(0, 2).map((m: { id: string; kind: string }) => [m.id, m.kind])).toEqual([
+      [system.id, "system"],
+      [reply.id, "text"],
+    ]);
+    expect(items[1].replyTo).toMatchObject({ id: first.id, body: "вчера" });
+    const oldest = (await call(server, "GET", `/v1/chats/${chat.id}/messages?limit=1&before=${system.id}`, { token: anna.token })).body.items[0];
+    expect(oldest).toMatchObject({ id: first.id, createdAt: "2024-04-30T16:40:00.250Z" });
+    expect(many).toHaveLength(120);
+    expect(items.slice(2).map((m: { id: string }) => m.id)).toEqual(many.slice(0, 98));
+  });
+});
+
 describe("per-user chat settings", () => {
   it("pin up to the limit, list pinned chats first with the newest pin first, and keep an existing pin time", async () => {
     const server = await startTestServer();

@@ -11,6 +11,8 @@ export interface NewMessage {
   forwardedFrom?: MessageRecord["forwardedFrom"];
   envelopes?: Envelope[];
   attachmentIds?: string[];
+  /** When it was written; now when not given. */
+  createdAt?: string;
 }
 
 /** Appends a message to its chat; ids only grow, so the chat's list stays sorted. */
@@ -29,7 +31,7 @@ export function storeMessage(deps: Deps, chat: ChatRecord, input: NewMessage): M
     reactions: new Map(),
     editedAt: null,
     deletedAt: null,
-    createdAt: deps.clock.iso(),
+    createdAt: input.createdAt ?? deps.clock.iso(),
   };
   chat.messages.push(message);
   deps.store.messages.set(message.id, message);

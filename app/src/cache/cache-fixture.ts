@@ -32,14 +32,14 @@ export const page = (ns: number[], nextCursor: string | null = null): HistoryPag
 
 export const freshClient = () => new QueryClient({ defaultOptions: { queries: { retry: false } } });
 
-export function withHistory(client: QueryClient, pages: HistoryPage[], doriId = DORI) {
+export function withHistory(client: QueryClient, pages: HistoryPage[], doriId: string = DORI) {
   client.setQueryData<CachedHistory>(keys.messages(doriId), {
     pages,
     pageParams: pages.map((_, i) => (i === 0 ? null : pages[i - 1]?.nextCursor ?? null)),
   });
 }
 
-export const historyIds = (client: QueryClient, doriId = DORI) =>
+export const historyIds = (client: QueryClient, doriId: string = DORI) =>
   client
     .getQueryData<CachedHistory>(keys.messages(doriId))
     ?.pages.map((p) => p.items.map((m) => Number(m.id.slice(-12))));

@@ -1,7 +1,8 @@
 import type { Message, ServerEvent } from "@vexo/shared";
 import { describe, expect, it, vi } from "vitest";
 import { DORI, ME, PEER, freshClient, historyIds, msg, page, summary, withHistory } from "@/cache/cache-fixture";
-import { keys, type CachedChats, type CachedReceipts, type HistoryPage } from "@/cache";
+import { keys, type CachedChats, type CachedHistory, type CachedReceipts, type HistoryPage } from "@/cache";
+import type { PageQuery } from "@/lib/api";
 import type { DispatchDeps, DispatchSettings } from "./dispatch-deps";
 import { createEventDispatcher, READ_DEBOUNCE_MS } from "./event-dispatcher";
 
@@ -18,7 +19,7 @@ function dispatchFixture(over: { me?: boolean; active?: string | null; focus?: b
     e2ee: { open: vi.fn(async (m: Message) => m), openAll: vi.fn(async (ms: Message[]) => ms) },
     outbox: { acknowledge: vi.fn() },
     realtime: { send: vi.fn((f: unknown) => (state.online ? (frames.push(f), true) : false)) },
-    api: { chats: { read: vi.fn(async () => ({})), history: vi.fn(async (): Promise<HistoryPage | undefined> => ({ items: [], nextCursor: null })) } },
+    api: { chats: { read: vi.fn(async () => ({})), history: vi.fn(async (_doriId: string, _query: PageQuery): Promise<HistoryPage | undefined> => ({ items: [], nextCursor: null })) } },
     typing: { setTyping: vi.fn(), clearTyping: vi.fn(), setPresence: vi.fn() },
     ui: { activeDoriId: () => state.active, closeDori: vi.fn() },
     hasFocus: () => state.focus,
@@ -195,11 +196,68 @@ describe("resync", () => {
       .mockResolvedValueOnce({ items: [msg(2), msg(3)], nextCursor: msg(3).id })
       .mockResolvedValueOnce({ items: [msg(4)], nextCursor: null });
     await f.d.resync();
-    expect(f.deps.api.chats.history.mock.calls).toEqual([
+    const forward = f.deps.api.chats.history.mock.calls.filter(([, query]) => "after" in query);
+    expect(forward).toEqual([
       [DORI, { after: msg(1).id, limit: 100 }],
       [DORI, { after: msg(3).id, limit: 100 }],
     ]);
     expect(historyIds(f.qc)).toEqual([[4, 3, 2, 1]]);
+  });
+
+  it("re-reads every loaded page of the active chat for what changed while offline", async () => {
+    const f = dispatchFixture({ active: DORI });
+    withHistory(f.qc, [page([5, 4], msg(4).id), page([3, 2], msg(2).id), page([1])]);
+    const gone = msg(5, { body: null, deletedAt: "2024-05-01T10:00:00Z", reactions: [] });
+    const edited = msg(3, { body: "исправлено", editedAt: "2024-05-01T10:00:00Z" });
+    const liked = msg(1, { reactions: [{ emoji: "👍", userIds: [PEER] }, { emoji: "🔥", userIds: [ME] }] });
+    f.deps.api.chats.history.mockImplementation(async (_id, query) => {
+      if ("after" in query) return { items: [], nextCursor: null };
+      if (query.before === undefined) return { items: [gone, msg(4)], nextCursor: msg(4).id };
+      if (query.before === msg(4).id) return { items: [edited, msg(2)], nextCursor: msg(2).id };
+      return { items: [liked], nextCursor: null };
+    });
+    await f.d.resync();
+    expect(f.deps.api.chats.history.mock.calls.filter(([, query]) => !("after" in query))).toEqual([
+      [DORI, { limit: 50 }],
+      [DORI, { before: msg(4).id, limit: 50 }],
+      [DORI, { before: msg(2).id, limit: 50 }],
+    ]);
+    const items = f.qc.getQueryData<CachedHistory>(keys.messages(DORI))!.pages.flatMap((p) => p.items);
+    expect(items.map((m) => [m.body, m.deletedAt !== null, m.reactions.length])).toEqual([
+      [null, true, 0],
+      ["m4", false, 1],
+      ["исправлено", false, 1],
+      ["m2", false, 1],
+      ["m1", false, 2],
+    ]);
+    // Unchanged messages keep their objects, so their rows are not drawn again.
+    expect(items[1]).toBe(f.qc.getQueryData<CachedHistory>(keys.messages(DORI))!.pages[0]!.items[1]);
+  });
+
+  it("keeps an event's version of a message that changed while its page was being re-read", async () => {
+    const f = dispatchFixture({ active: DORI });
+    let answer: (page: HistoryPage) => void = () => undefined;
+    f.deps.api.chats.history.mockImplementation((_id, query) =>
+      "after" in query ? Promise.resolve({ items: [], nextCursor: null }) : new Promise<HistoryPage>((resolve) => (answer = resolve)),
+    );
+    const done = f.d.resync();
+    await vi.waitFor(() => expect(f.deps.api.chats.history).toHaveBeenCalledTimes(2));
+    const now = [{ emoji: "🔥", userIds: [PEER] }];
+    f.d.handleEvent({ type: "reaction.updated", doriId: DORI, messageId: msg(1).id, reactions: now });
+    answer({ items: [msg(1, { reactions: [] })], nextCursor: null });
+    await done;
+    expect(f.qc.getQueryData<CachedHistory>(keys.messages(DORI))!.pages[0]!.items[0]!.reactions).toEqual(now);
+  });
+
+  it("marks the other chats' histories and all receipts for a fresh read, the open history not", async () => {
+    const f = dispatchFixture({ active: DORI });
+    const other = "01900000-0000-7000-8000-0000000000ff";
+    withHistory(f.qc, [page([9])], other);
+    f.qc.setQueryData<CachedReceipts>(keys.receipts(DORI), { receipts: [] });
+    await f.d.resync();
+    expect(f.qc.getQueryState(keys.messages(other))?.isInvalidated).toBe(true);
+    expect(f.qc.getQueryState(keys.messages(DORI))?.isInvalidated).toBe(false);
+    expect(f.qc.getQueryState(keys.receipts(DORI))?.isInvalidated).toBe(true);
   });
 
   it("stops quietly on a failed page and does nothing without an active history", async () => {

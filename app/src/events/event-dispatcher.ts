@@ -10,6 +10,7 @@ import {
   type CachedHistory,
 } from "@/cache";
 import type { DispatchDeps } from "./dispatch-deps";
+import { markStaleAfterReconnect, refreshLoadedPages } from "./refresh-history";
 
 export const READ_DEBOUNCE_MS = 250;
 export const RESYNC_PAGE = 100;
@@ -31,6 +32,9 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
   const cancel = deps.clearTimeout ?? ((h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>));
   const now = deps.now ?? (() => Date.now());
   const readTimers = new Map<string, unknown>();
+  /** The ids events changed, for each re-read of loaded pages under way. */
+  const rereads = new Set<Set<string>>();
+  const touch = (messageId: string) => rereads.forEach((ids) => ids.add(messageId));
 
   const summaryOf = (doriId: string) =>
     qc.getQueryData<CachedChats>(keys.chats)?.chats.find((c) => c.id === doriId);
@@ -104,6 +108,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
         );
         return;
       case "message.updated":
+        touch(event.message.id);
         deps.e2ee.open(event.message).then(
           (opened) => {
             if (deps.me() === null) return;
@@ -114,6 +119,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
         );
         return;
       case "message.deleted": {
+        touch(event.messageId);
         const patch = { deletedAt: new Date(now()).toISOString(), body: null, attachments: [], reactions: [] };
         patchMessage(qc, event.doriId, event.messageId, patch);
         patchDori(qc, event.doriId, (s) =>
@@ -122,6 +128,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
         return;
       }
       case "reaction.updated":
+        touch(event.messageId);
         patchMessage(qc, event.doriId, event.messageId, { reactions: event.reactions });
         return;
       case "receipt": {
@@ -176,7 +183,19 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
   async function resync() {
     void qc.invalidateQueries({ queryKey: keys.chats });
     const doriId = deps.ui.activeDoriId();
+    markStaleAfterReconnect(deps, doriId);
     if (doriId === null) return;
+    const touched = new Set<string>();
+    rereads.add(touched);
+    try {
+      await readForward(doriId);
+      await refreshLoadedPages(deps, doriId, touched);
+    } finally {
+      rereads.delete(touched);
+    }
+  }
+
+  async function readForward(doriId: string) {
     let cursor = qc.getQueryData<CachedHistory>(keys.messages(doriId))?.pages[0]?.items[0]?.id ?? null;
     while (cursor !== null) {
       let opened: Message[];

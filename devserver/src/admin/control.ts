@@ -49,7 +49,12 @@ export interface SeedChat {
 export interface SeedMessage {
   doriId: string;
   senderId: string;
+  /** A text; for a system message, its JSON payload. */
   body: string;
+  kind?: "text" | "system";
+  /** A time in the past for a history read back as if written then; ids still grow in the order seeded. */
+  createdAt?: string;
+  replyToId?: string;
 }
 
 export interface SignedIn {
@@ -94,13 +99,34 @@ export class Control {
     return { id: chat.id };
   }
 
-  /** A plain text message, announced to the members like any other. */
+  /** A plain text message (or a system one), announced to the members like any other. */
   seedMessage(input: SeedMessage): { id: string } {
     const chat = requireChat(this.deps, input.doriId);
     if (!chat.members.has(input.senderId)) throw notFound("the sender is not a member of the chat");
-    const message = storeMessage(this.deps, chat, { senderId: input.senderId, kind: "text", body: input.body });
+    if (input.replyToId !== undefined && this.deps.store.messages.get(input.replyToId)?.doriId !== chat.id) {
+      throw notFound("the replied message is not in this chat");
+    }
+    const createdAt = input.createdAt === undefined ? undefined : this.deps.clock.iso(Date.parse(input.createdAt));
+    const message = storeMessage(this.deps, chat, {
+      senderId: input.senderId,
+      kind: input.kind ?? "text",
+      body: input.body,
+      ...(input.replyToId !== undefined ? { replyToId: input.replyToId } : {}),
+      ...(createdAt !== undefined ? { createdAt } : {}),
+    });
     announceMessage(this.deps, chat, message);
     return { id: message.id };
+  }
+
+  /** Many plain messages at once, told to nobody: a long history for a chat nobody has open yet. */
+  seedHistory(doriId: string, senderIds: readonly string[], count: number, text = (i: number) => `Сообщение ${i + 1}`): string[] {
+    const chat = requireChat(this.deps, doriId);
+    for (const id of senderIds) if (!chat.members.has(id)) throw notFound("a sender is not a member of the chat");
+    const ids: string[] = [];
+    for (let i = 0; i < count; i++) {
+      ids.push(storeMessage(this.deps, chat, { senderId: senderIds[i % senderIds.length]!, kind: "text", body: text(i) }).id);
+    }
+    return ids;
   }
 
   /** A session as a finished sign-in would open it, without the code round trip. */

@@ -44,7 +44,14 @@ const COMMANDS: Record<string, { body: z.ZodTypeAny; run: (control: Control, bod
     run: (control, body: Parameters<Control["seedChat"]>[0]) => control.seedChat(body),
   },
   "seed-message": {
-    body: z.object({ doriId: id, senderId: id, body: z.string().min(1) }),
+    body: z.object({
+      doriId: id,
+      senderId: id,
+      body: z.string().min(1),
+      kind: z.enum(["text", "system"]).optional(),
+      createdAt: z.string().datetime({ offset: true }).optional(),
+      replyToId: id.optional(),
+    }),
     run: (control, body: Parameters<Control["seedMessage"]>[0]) => control.seedMessage(body),
   },
   "sign-in": {

@@ -83,8 +83,14 @@ export class Connection {
       return;
     }
     if (!this.account) {
-      if (frame.type !== "auth") this.close(WS_CLOSE.protocolError, "the first frame must be auth");
-      else this.authenticate(frame.accessToken);
+      if (frame.type !== "auth") {
+        this.close(WS_CLOSE.protocolError, "the first frame must be auth");
+        return;
+      }
+      // A held authentication keeps a reconnecting page away from the events for a while.
+      const hold = this.host.switches.delayOf("ws:auth");
+      if (hold > 0) await sleep(hold);
+      if (!this.ended) this.authenticate(frame.accessToken);
       return;
     }
     if (frame.type === "auth") {

@@ -177,6 +177,22 @@ describe("socket protocol", () => {
     expect((await socket.closed).code).toBe(1006);
   });
 
+  it("holds an authentication when switched to, and the socket gets no events meanwhile", async () => {
+    const server = await startTestServer({ wsAuthTimeoutMs: 5000 });
+    const anna = seededAccount(server, "Анна");
+    const boris = seededAccount(server, "Борис");
+    const chat = server.control.seedChat({ type: "group", title: "Команда", ownerId: anna.me.id, memberIds: [boris.me.id] });
+    server.control.delay("ws:auth", 300);
+    const socket = await TestSocket.open(server.wsUrl);
+    socket.send({ type: "auth", accessToken: anna.token });
+    await new Promise((done) => setTimeout(done, 100));
+    server.control.seedMessage({ doriId: chat.id, senderId: boris.me.id, body: "пока ждал" });
+    await socket.next("auth.ok");
+    socket.send({ type: "ping" });
+    await socket.next("pong");
+    expect(socket.pending().some((f) => (f as { type: string }).type === "message.new")).toBe(false);
+  });
+
   it("refuses upgrades on other paths", async () => {
     const server = await startTestServer();
     await expect(TestSocket.open(server.wsUrl.replace("/v1/ws", "/v1/other"))).rejects.toThrow();

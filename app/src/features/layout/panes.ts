@@ -1,7 +1,7 @@
 // The screens the layout places. Screens still being built are stand-ins from ./placeholders;
 // each line moves to the real module when its screen lands.
 export { Sidebar } from "./placeholders/Sidebar";
-export { Conversation, NoDoriSelected } from "./placeholders/Conversation";
+export { Conversation, NoDoriSelected } from "@/features/conversation";
 export { InfoPanel } from "./placeholders/InfoPanel";
 export { DoriPreviewView } from "./placeholders/DoriPreviewView";
 export { NewDoriDialog, UserResults } from "./placeholders/NewDoriDialog";

@@ -1,0 +1,108 @@
+import type { Message } from "@vexo/shared";
+import { memo, useLayoutEffect, useMemo, useRef } from "react";
+import { formatDayLabel } from "@/lib/format";
+import { describeSystemMessage } from "@/lib/system-message";
+import { sameItems, type RowItem } from "./chunks";
+import { DayPill, MessageBubble, SystemPill } from "./MessageBubble";
+import { bubbleData, type RowContext } from "./row-props";
+import type { Row } from "./rows";
+
+/** What a row can ask of its list; one object for the list's life. */
+export interface ListActions {
+  reply(message: Message): void;
+  edit(message: Message): void;
+  remove(row: Row): void;
+  forward(message: Message): void;
+  react(message: Message, emoji: string, on: boolean): void;
+  retry(clientMsgId: string): void;
+  jump(messageId: string): void;
+  /** Whether the row is new to the list since it was first shown, so it rises into place. */
+  arrives(row: Row): boolean;
+}
+
+const ARRIVAL: Keyframe[] = [
+  { opacity: 0, transform: "translateY(12px) scale(0.96)" },
+  { opacity: 1, transform: "none" },
+];
+
+interface RowViewProps {
+  item: RowItem;
+  ctx: RowContext;
+  actions: ListActions;
+  /** Local midnight of today, so that day labels follow the date. */
+  today: number;
+}
+
+const RowView = memo(function RowView({ item, ctx, actions, today }: RowViewProps) {
+  const { row, flags } = item;
+  const { message } = row;
+  const element = useRef<HTMLDivElement>(null);
+
+  useLayoutEffect(() => {
+    const node = element.current;
+    if (!node || !actions.arrives(row) || typeof node.animate !== "function") return;
+    if (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return;
+    node.animate(ARRIVAL, { duration: 240, easing: "cubic-bezier(0, 0, 0.2, 1)" });
+    // Only the row's first appearance counts; later mounts are its block being drawn again.
+  }, []);
+
+  const handlers = useMemo(
+    () => ({
+      onReply: () => actions.reply(message),
+      onEdit: () => actions.edit(message),
+      onDelete: () => actions.remove(row),
+      onForward: () => actions.forward(message),
+      onReact: (emoji: string, on: boolean) => actions.react(message, emoji, on),
+      onJump: (id: string) => actions.jump(id),
+      ...(row.outbox ? { onRetry: () => actions.retry(row.key) } : {}),
+    }),
+    [actions, message, row],
+  );
+
+  return (
+    <div ref={element} className="flex flex-col">
+      {flags.startsDay ? <DayPill label={formatDayLabel(message.createdAt, today)} /> : null}
+      {message.kind === "system" ? (
+        <div id={`msg-${message.id}`}>
+          <SystemPill text={describeSystemMessage(message, ctx.nameOf)} />
+        </div>
+      ) : (
+        <MessageBubble {...bubbleData(row, flags, ctx)} {...handlers} />
+      )}
+    </div>
+  );
+});
+
+export interface ListChunkProps {
+  items: RowItem[];
+  ctx: RowContext;
+  actions: ListActions;
+  today: number;
+  /** Whether the rows are drawn; otherwise the block keeps this height, empty. */
+  drawn: boolean;
+  height: number | undefined;
+  track: (element: HTMLElement | null) => void;
+}
+
+/** The rows of one history page, newest at the bottom. */
+export const ListChunk = memo(
+  function ListChunk({ items, ctx, actions, today, drawn, height, track }: ListChunkProps) {
+    // Never shrunk by the list's column: an empty block would give up its whole height.
+    if (!drawn) return <div ref={track} className="shrink-0" style={{ height }} />;
+    return (
+      <div ref={track} className="flex shrink-0 flex-col-reverse">
+        {items.map((item) => (
+          <RowView key={item.row.key} item={item} ctx={ctx} actions={actions} today={today} />
+        ))}
+      </div>
+    );
+  },
+  (a, b) =>
+    a.ctx === b.ctx &&
+    a.actions === b.actions &&
+    a.today === b.today &&
+    a.drawn === b.drawn &&
+    a.height === b.height &&
+    a.track === b.track &&
+    sameItems(a.items, b.items),
+);

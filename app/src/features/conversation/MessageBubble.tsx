@@ -1,0 +1,164 @@
+import * as ContextMenu from "@radix-ui/react-context-menu";
+import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
+import { Forward, MoreHorizontal, Reply } from "lucide-react";
+import { memo, useState } from "react";
+import { Avatar } from "@/ui/Avatar";
+import { cn } from "@/ui/cn";
+import { IconButton } from "@/ui/IconButton";
+import { menuContent } from "@/ui/menu";
+import { Attachments } from "./Attachments";
+import { bubbleState, offersActions, type BubbleProps } from "./bubble-model";
+import { useBubbleEnv } from "./bubble-env";
+import { MessageText, ReactionChips, ReplyQuote, TimeLine, TimeLineParts } from "./BubbleParts";
+import { MenuItems, type MenuKit } from "./MenuItems";
+
+export { QUICK_REACTIONS, type BubbleProps, type DeliveryState } from "./bubble-model";
+
+const CONTEXT_KIT: MenuKit = { Item: ContextMenu.Item, CheckboxItem: ContextMenu.CheckboxItem, Separator: ContextMenu.Separator };
+const DROPDOWN_KIT: MenuKit = { Item: DropdownMenu.Item, CheckboxItem: DropdownMenu.CheckboxItem, Separator: DropdownMenu.Separator };
+
+/** One message of a conversation with its name, headers, files, text, reactions and time. */
+export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
+  const { message, mine, status } = props;
+  const { reader } = useBubbleEnv();
+  const state = bubbleState(message, status, reader);
+  const actions = offersActions(state);
+  const failed = status === "failed";
+  // The state of a message still in the outbox is the user's own, also where posts belong to a channel.
+  const shownStatus = status !== undefined && (mine || state.pending) ? status : undefined;
+  const [dropdownOpen, setDropdownOpen] = useState(false);
+  const timeParts = { message, deleted: state.deleted, signature: props.signature, status: shownStatus };
+
+  const bubble = (
+    <div
+      data-bubble=""
+      data-status={status}
+      data-deleted={state.deleted || undefined}
+      className={cn(
+        "relative max-w-full min-w-0",
+        state.bare
+          ? "bg-transparent p-0"
+          : cn(
+              "rounded-bubble px-3 pt-1.5 pb-2 shadow-soft",
+              failed ? "bg-danger text-white" : mine ? "bg-accent-gradient text-white" : "bg-bubble-in text-bubble-in-fg",
+              props.tail && (mine ? "rounded-br-[6px]" : "rounded-bl-[6px]"),
+            ),
+        state.deleted && "opacity-70",
+      )}
+    >
+      {props.showName && !mine && props.senderName ? (
+        <div className="truncate text-[13px] font-semibold text-accent">{props.senderName}</div>
+      ) : null}
+      {message.forwardedFrom !== null ? (
+        <div className={cn("flex items-center gap-1 text-xs font-medium", mine ? "text-white/80" : "text-muted")}>
+          <Forward size={12} aria-hidden="true" /> Пересланное сообщение
+        </div>
+      ) : null}
+      {message.replyTo !== null ? (
+        <ReplyQuote reply={message.replyTo} {...(props.replyName !== undefined ? { name: props.replyName } : {})} mine={mine} onJump={props.onJump} />
+      ) : null}
+      {!state.deleted ? <Attachments attachments={message.attachments} mine={mine} /> : null}
+      {state.text !== null && state.text !== "" ? (
+        <MessageText
+          text={state.text}
+          plain={state.deleted || state.unreadable}
+          mine={mine || failed}
+          room={<TimeLineParts {...timeParts} />}
+        />
+      ) : state.bare ? null : (
+        <div className="h-4" />
+      )}
+      {message.reactions.length > 0 && !state.deleted ? (
+        <ReactionChips message={message} meId={props.meId} mine={mine || failed} onReact={props.onReact} />
+      ) : null}
+      <TimeLine {...timeParts} mine={mine || failed} bare={state.bare} />
+    </div>
+  );
+
+  const hoverActions = actions ? (
+    <div
+      className={cn(
+        "flex shrink-0 items-center gap-0.5 self-center opacity-0 transition-opacity duration-150",
+        "group-hover/row:opacity-100 group-focus-within/row:opacity-100 [@media(hover:none)]:hidden",
+        dropdownOpen && "opacity-100",
+      )}
+    >
+      {(props.canReply ?? true) ? (
+        <IconButton label="Ответить" size="sm" tooltip={false} onClick={props.onReply}>
+          <Reply size={16} />
+        </IconButton>
+      ) : null}
+      <DropdownMenu.Root open={dropdownOpen} onOpenChange={setDropdownOpen}>
+        <DropdownMenu.Trigger asChild>
+          <IconButton label="Действия с сообщением" size="sm" tooltip={false}>
+            <MoreHorizontal size={16} />
+          </IconButton>
+        </DropdownMenu.Trigger>
+        <DropdownMenu.Portal>
+          <DropdownMenu.Content side="top" align="center" sideOffset={6} className={menuContent}>
+            <MenuItems kit={DROPDOWN_KIT} props={props} state={state} />
+          </DropdownMenu.Content>
+        </DropdownMenu.Portal>
+      </DropdownMenu.Root>
+    </div>
+  ) : null;
+
+  return (
+    <div
+      id={`msg-${message.id}`}
+      data-message-row=""
+      className={cn(
+        "group/row flex w-full items-end gap-2",
+        mine ? "flex-row justify-end pl-12" : "flex-row justify-start pr-12",
+        props.tail ? "mb-2" : "mb-0.5",
+      )}
+    >
+      {props.avatarSlot ? (
+        props.showAvatar ? (
+          <Avatar id={message.senderId ?? "deleted"} name={props.senderName ?? "?"} size="sm" deleted={message.senderId === null} />
+        ) : (
+          <div className="w-9 shrink-0" />
+        )
+      ) : null}
+      {mine ? hoverActions : null}
+      <div className="flex max-w-[min(560px,78%)] min-w-0 flex-col items-stretch">
+        <ContextMenu.Root>
+          <ContextMenu.Trigger asChild disabled={!actions}>
+            {bubble}
+          </ContextMenu.Trigger>
+          <ContextMenu.Portal>
+            <ContextMenu.Content className={menuContent}>
+              <MenuItems kit={CONTEXT_KIT} props={props} state={state} />
+            </ContextMenu.Content>
+          </ContextMenu.Portal>
+        </ContextMenu.Root>
+        {failed && props.onRetry ? (
+          <button type="button" onClick={props.onRetry} className={cn("mt-1 text-xs font-medium text-danger hover:underline", mine ? "self-end" : "self-start")}>
+            Не отправлено — повторить
+          </button>
+        ) : null}
+      </div>
+      {mine ? null : hoverActions}
+    </div>
+  );
+});
+
+/** A service line of the chat, centred. */
+export function SystemPill({ text }: { text: string }) {
+  return (
+    <div className="flex justify-center px-6 py-1.5">
+      <span className="max-w-full rounded-full bg-surface/80 px-3 py-1 text-center text-xs font-medium text-muted shadow-soft">
+        {text}
+      </span>
+    </div>
+  );
+}
+
+/** The day separator above the first message of a day. */
+export function DayPill({ label }: { label: string }) {
+  return (
+    <div className="flex justify-center py-2">
+      <span className="glass rounded-full px-3 py-1 text-xs font-semibold text-muted shadow-soft">{label}</span>
+    </div>
+  );
+}

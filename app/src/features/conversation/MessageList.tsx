@@ -1,0 +1,270 @@
+import type { DoriDetails, DoriSummary, Message } from "@vexo/shared";
+import { ArrowDown } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { patchMessage } from "@/cache";
+import { useMessages, useReceipts } from "@/hooks/data";
+import { useNow } from "@/hooks/useNow";
+import { humanError } from "@/lib/api-error";
+import { services } from "@/lib/services";
+import { useOutbox } from "@/stores/outbox";
+import { useTyping } from "@/stores/realtime";
+import { useSession } from "@/stores/session";
+import { useUi } from "@/stores/ui";
+import { Button } from "@/ui/Button";
+import { CountBadge } from "@/ui/CountBadge";
+import { IconButton } from "@/ui/IconButton";
+import { Spinner } from "@/ui/Spinner";
+import { toast } from "@/ui/toast";
+import { chunkRows, type Chunk, type RowItem } from "./chunks";
+import { ForwardDialog } from "./ForwardDialog";
+import { jumpStep } from "./jump";
+import { ListChunk, type ListActions } from "./ListChunk";
+import { EmptyHistory, HistoryError, SkeletonBubbles, TypingBubble } from "./ListStates";
+import { nameOf } from "./names";
+import { rowContext } from "./row-props";
+import { buildRowParts, type Row } from "./rows";
+import { TYPING_BLOCK, useListWindow } from "./use-list-window";
+
+/** Closer to the bottom than this, the list keeps to the newest message. */
+const AT_BOTTOM_PX = 80;
+const PAGING_MARGIN = "400px 0px 0px 0px";
+const HIGHLIGHT: Keyframe[] = [{ backgroundColor: "rgb(115 87 246 / 0.18)" }, { backgroundColor: "transparent" }];
+
+const NO_ITEMS = new Map<string, RowItem>();
+
+export interface MessageListProps {
+  doriId: string;
+  summary: DoriSummary | undefined;
+  details: DoriDetails | undefined;
+}
+
+/** The history of one chat; the conversation mounts one per chat, so its state starts afresh. */
+export function MessageList({ doriId, summary, details }: MessageListProps) {
+  const me = useSession((s) => s.me);
+  const meId = me?.id ?? "";
+  const history = useMessages(doriId);
+  const receipts = useReceipts(doriId).data;
+  const allOutbox = useOutbox((s) => s.items);
+  const outbox = useMemo(() => allOutbox.filter((item) => item.doriId === doriId), [allOutbox, doriId]);
+  const typing = useTyping(doriId, me?.id);
+  const jump = useUi((s) => s.jump);
+  const now = useNow();
+  const today = useMemo(() => new Date(now).setHours(0, 0, 0, 0), [now]);
+
+  const names = useMemo(() => nameOf(details, me, summary), [details, me, summary]);
+  const ctx = useMemo(() => rowContext(summary, details, meId, names), [summary, details, meId, names]);
+
+  const pages = history.data?.pages;
+  const pageParams = history.data?.pageParams;
+  const parts = useMemo(
+    () => buildRowParts({ outbox, pages: pages ?? [], receipts, meId }),
+    [outbox, pages, receipts, meId],
+  );
+  const previousItems = useRef<ReadonlyMap<string, RowItem>>(NO_ITEMS);
+  const chunks = useMemo(() => {
+    const built = chunkRows(parts, pageParams ?? [], previousItems.current);
+    previousItems.current = built.items;
+    return built.chunks;
+  }, [parts, pageParams]);
+  const chunksRef = useRef<Chunk[]>(chunks);
+  chunksRef.current = chunks;
+  const newestKey = chunks[0]?.items[0]?.row.key;
+  const empty = chunks.every((chunk) => chunk.items.length === 0);
+
+  const scroller = useRef<HTMLDivElement>(null);
+  const sentinel = useRef<HTMLDivElement>(null);
+  const [atBottom, setAtBottom] = useState(true);
+  const awayFromBottom = useRef(false);
+  const blocks = useListWindow(scroller, awayFromBottom);
+  const { keepDrawn } = blocks;
+  const [forwarding, setForwarding] = useState<Message | null>(null);
+
+  // Rows known when the list was first shown, and every row since; only unknown ones rise in.
+  const seen = useRef<Set<string> | null>(null);
+  if (seen.current === null && history.data !== undefined) {
+    seen.current = new Set(parts.flat().flatMap((row) => [row.key, row.message.clientMsgId]));
+  }
+
+  const onScroll = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const bottom = Math.abs(element.scrollTop) < AT_BOTTOM_PX;
+    awayFromBottom.current = !bottom;
+    setAtBottom(bottom);
+  };
+
+  useLayoutEffect(() => {
+    if (atBottom && scroller.current) scroller.current.scrollTop = 0;
+  }, [newestKey, atBottom]);
+
+  // Highlighting: the row is drawn first if its block stands empty, then scrolled to.
+  const pendingHighlight = useRef<string | null>(null);
+  const runHighlight = useCallback(() => {
+    const id = pendingHighlight.current;
+    if (id === null) return;
+    const row = document.getElementById(`msg-${id}`);
+    if (!row) return;
+    pendingHighlight.current = null;
+    row.scrollIntoView({ behavior: "smooth", block: "center" });
+    row.animate?.(HIGHLIGHT, { duration: 1400, easing: "ease-out" });
+  }, []);
+  const highlight = useCallback(
+    (messageId: string) => {
+      const chunk = chunksRef.current.find((c) => c.items.some((item) => item.row.message.id === messageId));
+      if (chunk === undefined) return;
+      pendingHighlight.current = messageId;
+      keepDrawn(chunk.key);
+      runHighlight();
+    },
+    [keepDrawn, runHighlight],
+  );
+  useLayoutEffect(runHighlight);
+
+  const actions = useMemo<ListActions>(
+    () => ({
+      reply: (message) => useUi.getState().setReplyTo(doriId, message),
+      edit: (message) => useUi.getState().setEditing(doriId, message),
+      remove: (row: Row) => {
+        const { api, outbox: queue } = services();
+        const done = row.outbox ? queue.discard(row.key) : api.messages.remove(row.message.id);
+        // The message turns into "deleted" when the server's event says so, on every device alike.
+        done.catch((error: unknown) => toast(humanError(error), "error"));
+      },
+      forward: (message) => setForwarding(message),
+      react: (message, emoji, on) => {
+        const { api, queryClient } = services();
+        (on ? api.messages.react(message.id, emoji) : api.messages.unreact(message.id, emoji)).then(
+          (answer) => {
+            if (answer) patchMessage(queryClient, doriId, message.id, { reactions: answer.reactions });
+          },
+          (error: unknown) => toast(humanError(error), "error"),
+        );
+      },
+      retry: (clientMsgId) => void services().outbox.retry(clientMsgId).catch(() => undefined),
+      jump: (messageId) => highlight(messageId),
+      arrives: (row) => {
+        const known = seen.current;
+        if (known === null) return false;
+        // Older pages come in above the reader, out of sight; only the newest rows arrive.
+        const newest = chunksRef.current[0]?.items.some((item) => item.row === row) ?? false;
+        const fresh = newest && !known.has(row.key) && !known.has(row.message.clientMsgId);
+        known.add(row.key);
+        known.add(row.message.clientMsgId);
+        return fresh;
+      },
+    }),
+    [doriId, highlight],
+  );
+
+  // Older pages load as the top comes within 400 px; a failed one waits for the reader's retry.
+  const { hasNextPage, isFetchingNextPage, isFetchNextPageError, fetchNextPage } = history;
+  useEffect(() => {
+    const root = scroller.current;
+    const target = sentinel.current;
+    if (!root || !target || !hasNextPage || isFetchingNextPage || isFetchNextPageError) return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) void fetchNextPage({ cancelRefetch: false });
+      },
+      { root, rootMargin: PAGING_MARGIN },
+    );
+    observer.observe(target);
+    return () => observer.disconnect();
+    // The sentinel is there only once the first page is; its arrival re-arms the observer too.
+  }, [hasNextPage, isFetchingNextPage, isFetchNextPageError, fetchNextPage, history.isPending, empty]);
+
+  // A jump set by the message search: load pages until the message is there, at most 20 by itself.
+  const jumpLoads = useRef(0);
+  useEffect(() => {
+    if (jump === null || jump.doriId !== doriId || history.isPending) return;
+    const step = jumpStep({
+      loaded: chunks.some((chunk) => chunk.items.some((item) => item.row.message.id === jump.messageId)),
+      hasNextPage,
+      fetchingNextPage: isFetchingNextPage,
+      loads: jumpLoads.current,
+    });
+    if (step === "highlight") {
+      jumpLoads.current = 0;
+      useUi.getState().clearJump();
+      requestAnimationFrame(() => highlight(jump.messageId));
+    } else if (step === "load") {
+      jumpLoads.current += 1;
+      void fetchNextPage({ cancelRefetch: false });
+    } else if (step === "not-found") {
+      jumpLoads.current = 0;
+      useUi.getState().clearJump();
+      toast("Сообщение не найдено в истории", "info");
+    }
+  }, [jump, doriId, chunks, hasNextPage, isFetchingNextPage, history.isPending, fetchNextPage, highlight]);
+
+  const unread = summary?.unreadCount ?? 0;
+  const encrypted = summary?.isE2ee ?? details?.isE2ee ?? false;
+  const firstPageFailed = history.isError && history.data === undefined;
+
+  return (
+    <div className="relative flex min-h-0 flex-1 flex-col">
+      <div
+        ref={scroller}
+        role="log"
+        aria-live="polite"
+        aria-label="Сообщения"
+        onScroll={onScroll}
+        className="flex min-h-0 flex-1 flex-col-reverse overflow-x-hidden overflow-y-auto px-3 pt-2 [overflow-anchor:none] sm:px-5"
+      >
+        <div ref={blocks.track(TYPING_BLOCK)} className="shrink-0">
+          {typing.length > 0 ? <TypingBubble /> : null}
+        </div>
+        {history.isPending ? (
+          <SkeletonBubbles />
+        ) : firstPageFailed ? (
+          <HistoryError text={humanError(history.error)} />
+        ) : empty ? (
+          <EmptyHistory encrypted={encrypted} />
+        ) : (
+          <>
+            {chunks.map((chunk) => (
+              <ListChunk
+                key={chunk.key}
+                items={chunk.items}
+                ctx={ctx}
+                actions={actions}
+                today={today}
+                drawn={blocks.draws(chunk.key)}
+                height={blocks.heightOf(chunk.key)}
+                track={blocks.track(chunk.key)}
+              />
+            ))}
+            <div ref={sentinel} className="flex min-h-1 shrink-0 flex-col items-center justify-center gap-2 py-1">
+              {isFetchingNextPage ? (
+                <Spinner size={18} className="text-muted" />
+              ) : isFetchNextPageError ? (
+                <>
+                  <p role="alert" className="text-center text-sm text-danger">
+                    {humanError(history.error)}
+                  </p>
+                  <Button size="sm" variant="secondary" onClick={() => void fetchNextPage({ cancelRefetch: false })}>
+                    Повторить
+                  </Button>
+                </>
+              ) : null}
+            </div>
+          </>
+        )}
+      </div>
+      {!atBottom ? (
+        <div className="absolute right-4 bottom-4">
+          <IconButton
+            label="К последним сообщениям"
+            variant="soft"
+            className="shadow-lift"
+            onClick={() => scroller.current?.scrollTo({ top: 0, behavior: "smooth" })}
+          >
+            <ArrowDown size={20} />
+          </IconButton>
+          {unread > 0 ? <CountBadge count={unread} className="absolute -top-1.5 -right-1.5" /> : null}
+        </div>
+      ) : null}
+      <ForwardDialog message={forwarding} onClose={() => setForwarding(null)} />
+    </div>
+  );
+}

@@ -1,0 +1,3 @@
+export { Conversation, NoDoriSelected } from "./Conversation";
+export { DayPill, MessageBubble, QUICK_REACTIONS, SystemPill, type BubbleProps, type DeliveryState } from "./MessageBubble";
+export { ForwardDialog } from "./ForwardDialog";

@@ -1,0 +1,127 @@
+import type { Message, Receipt } from "@vexo/shared";
+import { describe, expect, it } from "vitest";
+import { DORI, ME, PEER, msg } from "@/cache/cache-fixture";
+import type { OutboxItem } from "@/db";
+import { chunkRows, NEWEST_CHUNK } from "./chunks";
+import { buildRowParts, buildRows, GROUP_GAP_MS, rowFlags, type Row } from "./rows";
+
+const item = (n: number, over: Partial<OutboxItem> = {}): OutboxItem => ({
+  clientMsgId: `02900000-0000-7000-8000-${String(n).padStart(12, "0")}`,
+  doriId: DORI,
+  body: `черновик ${n}`,
+  createdAt: `2024-05-01T12:0${n}:00.000Z`,
+  status: "pending",
+  ...over,
+});
+
+const keysOf = (rows: Row[]) => rows.map((r) => r.key);
+
+describe("rows from the outbox and the history pages", () => {
+  const page = (items: Message[], nextCursor: string | null = null) => ({ items, nextCursor });
+
+  it("puts unsent messages first, newest first, and hides their server copies while they are queued", () => {
+    const sent = msg(3, { senderId: ME, clientMsgId: item(2).clientMsgId });
+    const rows = buildRows({
+      outbox: [item(1), item(2, { status: "sending" }), item(3, { status: "failed" })],
+      pages: [page([sent, msg(2)]), page([msg(1)])],
+      receipts: [],
+      meId: ME,
+    });
+    expect(keysOf(rows)).toEqual([item(3).clientMsgId, item(2).clientMsgId, item(1).clientMsgId, msg(2).id, msg(1).id]);
+    expect(rows.map((r) => [r.status, r.outbox])).toEqual([
+      ["failed", true],
+      ["pending", true],
+      ["pending", true],
+      [undefined, false],
+      [undefined, false],
+    ]);
+    // Once acknowledged the item leaves the outbox, and the history's copy takes its place.
+    const after = buildRows({ outbox: [item(1), item(3, { status: "failed" })], pages: [page([sent, msg(2)])], receipts: [], meId: ME });
+    expect(keysOf(after)).toEqual([item(3).clientMsgId, item(1).clientMsgId, sent.id, msg(2).id]);
+    expect(after.filter((r) => r.message.clientMsgId === item(2).clientMsgId)).toHaveLength(1);
+  });
+
+  it("draws an unsent item as the user's own text, its files standing in for a missing text", () => {
+    const files = [{ attachmentId: "03900000-0000-7000-8000-000000000001", name: "отчёт.pdf", mime: "application/pdf", size: 2048 }];
+    const [filesOnly, withText] = buildRows({
+      outbox: [item(1, { body: "текст" }), item(2, { body: "", files, replyToId: msg(1).id })],
+      pages: [],
+      receipts: [],
+      meId: ME,
+    });
+    expect(withText!.message).toMatchObject({ id: item(1).clientMsgId, senderId: ME, kind: "text", body: "текст", attachments: [], replyTo: null });
+    expect(filesOnly!.message).toMatchObject({ body: null, replyTo: null, reactions: [], deletedAt: null, editedAt: null });
+    expect(filesOnly!.message.attachments).toEqual([
+      expect.objectContaining({ id: files[0]!.attachmentId, fileName: "отчёт.pdf", size: 2048, kind: "file", encrypted: false }),
+    ]);
+  });
+
+  it.each([
+    { name: "read by the peer", receipt: { lastDeliveredId: msg(5).id, lastReadId: msg(5).id }, status: "read" },
+    { name: "delivered only", receipt: { lastDeliveredId: msg(5).id, lastReadId: msg(1).id }, status: "delivered" },
+    { name: "not yet delivered", receipt: { lastDeliveredId: msg(1).id, lastReadId: null }, status: "sent" },
+  ])("gives own messages their receipt state: $name", ({ receipt, status }) => {
+    const receipts: Receipt[] = [{ userId: PEER, ...receipt }, { userId: ME, lastDeliveredId: msg(9).id, lastReadId: msg(9).id }];
+    const [own, other] = buildRows({ outbox: [], pages: [page([msg(3, { senderId: ME }), msg(2)])], receipts, meId: ME });
+    expect(own!.status).toBe(status);
+    expect(other!.status).toBeUndefined();
+  });
+
+  it("cuts the rows by page and keeps unchanged items as the same objects", () => {
+    const [m1, m2, m3, m4] = [msg(1), msg(2), msg(3), msg(4)];
+    const pages = [page([m4, m3], m3.id), page([m2, m1])];
+    const parts = buildRowParts({ outbox: [item(1)], pages, receipts: [], meId: ME });
+    expect(parts.map((p) => p.length)).toEqual([3, 2]);
+    const first = chunkRows(parts, [null, msg(3).id], new Map());
+    expect(first.chunks.map((c) => c.key)).toEqual([NEWEST_CHUNK, `page:${msg(3).id}`]);
+
+    // A new message: only its neighbour's flags can change; the older page stays as it was.
+    const grown = [page([msg(5), m4, m3], m3.id), pages[1]!];
+    const again = chunkRows(buildRowParts({ outbox: [item(1)], pages: grown, receipts: [], meId: ME }), [null, msg(3).id], first.items);
+    expect(again.chunks[1]!.items[0]).toBe(first.chunks[1]!.items[0]);
+    expect(again.chunks[1]!.items[1]).toBe(first.chunks[1]!.items[1]);
+    expect(again.chunks[0]!.items.at(-1)).toBe(first.chunks[0]!.items.at(-1));
+  });
+});
+
+describe("grouping", () => {
+  const at = (n: number, iso: string, over: Partial<Message> = {}) => msg(n, { createdAt: iso, ...over });
+  /** Flags of each row for messages given oldest first. */
+  const flags = (oldestFirst: Message[]) => {
+    const rows: Row[] = [...oldestFirst].reverse().map((m) => ({ key: m.id, message: m, outbox: false }));
+    return rows.map((_, i) => rowFlags(rows, i)).reverse();
+  };
+
+  it.each([
+    { name: "4 minutes apart group", second: "2024-05-01T10:04:00", grouped: true, newDay: false },
+    { name: "just under the gap group", second: new Date(Date.parse("2024-05-01T10:00:00") + GROUP_GAP_MS - 1).toISOString(), grouped: true, newDay: false },
+    { name: "exactly the gap does not", second: new Date(Date.parse("2024-05-01T10:00:00") + GROUP_GAP_MS).toISOString(), grouped: false, newDay: false },
+    { name: "6 minutes apart do not", second: "2024-05-01T10:06:00", grouped: false, newDay: false },
+  ])("two messages of one sender: $name", ({ second, grouped, newDay }) => {
+    const [older, newer] = flags([at(1, new Date("2024-05-01T10:00:00").toISOString()), at(2, new Date(second).toISOString())]);
+    expect(older).toEqual({ startsDay: true, sameAsOlder: false, sameAsNewer: grouped });
+    expect(newer).toEqual({ startsDay: newDay, sameAsOlder: grouped, sameAsNewer: false });
+  });
+
+  it("does not group across local midnight, and puts a day separator above the first of the day", () => {
+    const late = new Date(2024, 4, 1, 23, 58).toISOString();
+    const early = new Date(2024, 4, 2, 0, 1).toISOString();
+    const [older, newer] = flags([at(1, late), at(2, early)]);
+    expect(older).toEqual({ startsDay: true, sameAsOlder: false, sameAsNewer: false });
+    expect(newer).toEqual({ startsDay: true, sameAsOlder: false, sameAsNewer: false });
+  });
+
+  it("is broken by a system message between, and by another sender", () => {
+    const t = (m: number) => new Date(2024, 4, 1, 10, m).toISOString();
+    const [a, , b, c, d] = flags([
+      at(1, t(0)),
+      at(2, t(1), { kind: "system", senderId: PEER, body: "{}" }),
+      at(3, t(2)),
+      at(4, t(3), { senderId: ME }),
+      at(5, t(4), { senderId: ME }),
+    ]);
+    expect(a!.sameAsNewer).toBe(false);
+    expect(b!.sameAsOlder).toBe(false);
+    expect([b!.sameAsNewer, c!.sameAsOlder, c!.sameAsNewer, d!.sameAsOlder]).toEqual([false, false, true, true]);
+  });
+});

@@ -1,0 +1,63 @@
+import "@/styles/index.css";
+import "../support/conversation-window";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { MotionConfig } from "framer-motion";
+import { createRoot } from "react-dom/client";
+import type { ConversationPageConfig } from "../support/conversation-window";
+import { createQueryClient } from "@/app/query-client";
+import { Conversation, NoDoriSelected } from "@/features/conversation";
+import { createServices, services } from "@/lib/services";
+import { REFRESH_KEY } from "@/lib/session";
+import { initPlatform } from "@/platform";
+import { createWebPlatform } from "@/platform/web";
+import { useOutbox } from "@/stores/outbox";
+import { useRealtime } from "@/stores/realtime";
+import { useUi } from "@/stores/ui";
+import { Toaster } from "@/ui/Toaster";
+import { TooltipProvider } from "@/ui/Tooltip";
+import { useToasts } from "@/ui/toast";
+
+// The composition root booted in the browser over the browser platform, showing the open chat's
+// conversation in the main pane as the application frame mounts it.
+
+function Shell() {
+  const active = useUi((s) => s.activeDoriId);
+  return (
+    <div data-testid="shell" className="flex h-screen">
+      {active ? <Conversation key={active} doriId={active} /> : <NoDoriSelected />}
+    </div>
+  );
+}
+
+window.conversationPage = {
+  async start(config: ConversationPageConfig) {
+    const platform = await initPlatform(createWebPlatform());
+    await platform.secureStore.set(REFRESH_KEY, config.refreshToken);
+    const queryClient = createQueryClient();
+    createServices(platform, queryClient, {
+      apiUrl: config.apiUrl,
+      wsUrl: config.wsUrl,
+      binding: { read: () => config.apiUrl, write: () => {}, remove: () => {} },
+    });
+    await services().bootstrap();
+    createRoot(document.getElementById("root")!).render(
+      <QueryClientProvider client={queryClient}>
+        <MotionConfig reducedMotion="user">
+          <TooltipProvider>
+            <Shell />
+            <Toaster />
+          </TooltipProvider>
+        </MotionConfig>
+      </QueryClientProvider>,
+    );
+  },
+  open: (doriId) => useUi.getState().openDori(doriId),
+  activeDoriId: () => useUi.getState().activeDoriId,
+  jumpTo: (doriId, messageId) => useUi.getState().jumpTo(doriId, messageId),
+  pendingJump: () => useUi.getState().jump,
+  send: async (doriId, text) => (await services().outbox.enqueue(doriId, text)).clientMsgId,
+  outbox: () => useOutbox.getState().items.map(({ clientMsgId, status }) => ({ clientMsgId, status })),
+  realtime: () => useRealtime.getState().status,
+  toasts: () => useToasts.getState().toasts.map((t) => t.message),
+};
+window.conversationReady = true;

@@ -1,0 +1,166 @@
+// A conversation in WebKitGTK: the real host with its embedded page, signed in against the
+// development server, opens a chat with history and receives the other user's reply; and the
+// same engine through its own browser showing the conversation test page. Screenshots of both
+// themes are kept as references (e2e/native/reference); a missing one is written by the run,
+// VEXO_UPDATE_REFERENCE=1 writes them all again.
+import { existsSync } from "node:fs";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { PNG } from "pngjs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startDevServer, type DevServer } from "../../devserver/src/server";
+import { startGallery, type GalleryServer } from "../kit/support/gallery-server";
+import { diffPng } from "../kit/support/png-diff";
+import { hostFetchFailure, openHarnessPage, rowShown, setTheme, signInHostPage, until, WEBKIT_BROWSER } from "./support/conversation";
+import { type RunningHost, launchHost, waitForBridge } from "./support/host";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const referenceDir = join(here, "reference");
+const artifactsDir = resolve(here, "../.artifacts/native");
+const updating = process.env.VEXO_UPDATE_REFERENCE === "1";
+/** Looser than the browser suites: the window's size and the engine's rasterising are the host's. */
+const MAX_DIFFERING_SHARE = 0.01;
+
+let server: DevServer;
+
+beforeAll(async () => {
+  server = await startDevServer({ port: 0, testMode: true });
+});
+
+afterAll(async () => {
+  await server?.close();
+});
+
+let serial = 0;
+/** A group with two days of history from both, and the chat's newest message. */
+function history() {
+  serial += 1;
+  const user = (n: number, displayName: string) =>
+    server.control.seedUser({ phone: `+7915${String(1_000_000 + serial * 10 + n)}`, displayName, username: `native_${serial}_${n}` });
+  const anna = user(1, "Анна");
+  const boris = user(2, "Борис");
+  const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Планёрка" }).id;
+  const day = (daysAgo: number, time: string) => {
+    const d = new Date();
+    d.setUTCDate(d.getUTCDate() - daysAgo);
+    return `${d.toISOString().slice(0, 10)}T${time}:00.000Z`;
+  };
+  const say = (from: string, body: string, createdAt: string) => server.control.seedMessage({ doriId: chat, senderId: from, body, createdAt }).id;
+  for (let i = 0; i < 40; i++) say(i % 3 === 0 ? anna.id : boris.id, `Старое сообщение №${i + 1}`, day(1, `10:${String(i).padStart(2, "0")}`));
+  say(boris.id, "Вчерашний итог: всё по плану 👍", day(1, "18:40"));
+  const question = say(anna.id, "Доброе утро! Успеваем к обеду?", day(0, "09:15"));
+  return { anna, boris, chat, question };
+}
+
+async function reply(from: string, doriId: string, replyToId: string, body: string): Promise<string> {
+  const token = server.control.signIn(from).tokens.accessToken;
+  const response = await fetch(`${server.url}/v1/chats/${doriId}/messages`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+    body: JSON.stringify({ clientMsgId: crypto.randomUUID(), body, replyToId }),
+  });
+  expect(response.status).toBe(201);
+  return ((await response.json()) as { id: string }).id;
+}
+
+async function keep(host: RunningHost, name: string): Promise<void> {
+  const shot = await host.session.screenshot();
+  await mkdir(artifactsDir, { recursive: true });
+  await writeFile(join(artifactsDir, `${name}.png`), shot);
+  const reference = join(referenceDir, `${name}.png`);
+  if (updating || !existsSync(reference)) {
+    await mkdir(referenceDir, { recursive: true });
+    await writeFile(reference, shot);
+    return;
+  }
+  const { differing, total, diffImage } = diffPng(await readFile(reference), shot);
+  if (differing / total > MAX_DIFFERING_SHARE) await writeFile(join(artifactsDir, `${name}.diff.png`), PNG.sync.write(diffImage));
+  expect(differing / total, `${differing} of ${total} pixels differ; see ${artifactsDir}`).toBeLessThanOrEqual(MAX_DIFFERING_SHARE);
+}
+
+/** What both windows must show: the history, then the reply arriving at the bottom, drawn. */
+async function receivesReply(host: RunningHost, name: string, chat: ReturnType<typeof history>) {
+  await rowShown(host.session, chat.question);
+  const answer = await reply(chat.boris.id, chat.chat, chat.question, "Да, успеваем — начну в 11:00");
+  await rowShown(host.session, answer);
+  // The new row rises into place; it is measured where it comes to rest.
+  await host.session.executeAsync(
+    `const done = arguments[0];
+     const finite = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+     Promise.all(finite.map((a) => a.finished)).then(() => done(null));`,
+  );
+  const shown = await host.session.execute(
+    `const row = document.getElementById('msg-' + arguments[0]);
+     const list = document.querySelector('[role="log"]');
+     const r = row.getBoundingClientRect(), l = list.getBoundingClientRect();
+     return { text: row.textContent, inView: r.top >= l.top && r.bottom <= l.bottom + 1, offset: list.scrollTop,
+              pills: [...list.querySelectorAll("span")].map((s) => s.textContent).filter((t) => t === "Сегодня" || t === "Вчера"),
+              font: getComputedStyle(row.querySelector("[data-selectable]")).fontFamily,
+              inter: document.fonts.check("15px 'Inter Variable'") };`,
+    [answer],
+  );
+  expect(shown).toMatchObject({ inView: true, offset: 0, pills: ["Сегодня", "Вчера"], inter: true });
+  expect((shown as { text: string }).text).toContain("Доброе утро! Успеваем к обеду?");
+  expect((shown as { text: string }).text).toContain("Да, успеваем — начну в 11:00");
+  expect((shown as { font: string }).font).toContain("Inter Variable");
+  // Avatar colours follow random ids; one fixed colour keeps the images comparable.
+  await host.session.execute(
+    `const style = document.createElement("style");
+     style.textContent = 'span[style*="linear-gradient"] { background: #8c88a0 !important; }';
+     document.head.append(style);`,
+  );
+  for (const theme of ["light", "dark"] as const) {
+    await setTheme(host.session, theme);
+    await keep(host, `${name}-${theme}`);
+  }
+}
+
+describe("the conversation in the desktop host", () => {
+  let host: RunningHost;
+  let crash: string | null = null;
+
+  beforeAll(async () => {
+    host = await launchHost();
+    await waitForBridge(host.session);
+    crash = await hostFetchFailure(host, server);
+  });
+
+  afterAll(async () => {
+    // A host that ended abruptly can leave its engine writing into the profile a while longer.
+    await host?.stop().catch((error: NodeJS.ErrnoException) => {
+      if (crash === null || error.code !== "ENOTEMPTY") throw error;
+    });
+  });
+
+  it("opens a chat with history and shows the other user's reply as it arrives", async (context) => {
+    if (crash !== null) context.skip(`blocked: ${crash}`);
+    const chat = history();
+    await signInHostPage(host, server, server.control.signIn(chat.anna.id).tokens.refreshToken);
+    await host.session.execute(`document.querySelector('[data-chat-id="' + arguments[0] + '"]').click();`, [chat.chat]);
+    await until(host.session, `return document.querySelector('[role="log"]') !== null;`);
+    await receivesReply(host, "conversation-host", chat);
+  });
+});
+
+describe("the conversation in WebKitGTK's own browser", () => {
+  let host: RunningHost;
+  let harness: GalleryServer;
+
+  beforeAll(async () => {
+    harness = await startGallery(fileURLToPath(new URL("../conversation/page", import.meta.url)));
+    host = await launchHost(WEBKIT_BROWSER);
+  });
+
+  afterAll(async () => {
+    await host?.stop();
+    await harness?.close();
+  });
+
+  it("opens a chat with history and shows the other user's reply as it arrives", async () => {
+    const chat = history();
+    await openHarnessPage(host, harness.url, server, server.control.signIn(chat.anna.id).tokens.refreshToken);
+    await host.session.execute("window.conversationPage.open(arguments[0]);", [chat.chat]);
+    await receivesReply(host, "conversation-webkit", chat);
+  });
+});
