@@ -302,7 +302,7 @@ describe("editing", () => {
         items: [
           msg(20, { senderId: PEER }),
           msg(19, { senderId: ME, deletedAt: "2024-05-01T10:00:00Z" }),
-          msg(18, { senderId: ME, kind: "image", body: null }),
+          msg(18, { senderId: ME, kind: "media", body: null }),
           msg(17, { senderId: ME, kind: "encrypted", body: "" }),
           msg(16, { senderId: ME, kind: "encrypted", body: "тайное" }),
           msg(15, { senderId: ME, body: "старое" }),
