@@ -51,6 +51,14 @@ async function signedInPage(phone: string, name: string, username: string) {
   return { me, peer, chat, page, caller };
 }
 
+/** Opens the direct chat with Борис from the chat list; answers its conversation. */
+async function openChat(page: Page) {
+  await page.getByRole("button", { name: /Борис/ }).first().click();
+  const conversation = page.getByRole("region", { name: "Борис" });
+  await conversation.locator("header").getByRole("button", { name: "Аудиозвонок" }).waitFor();
+  return conversation;
+}
+
 async function ring(doriId: string, token: string, kind: "audio" | "video") {
   const response = await fetch(`${server.url}/v1/chats/${doriId}/call`, {
     method: "POST",
@@ -65,20 +73,22 @@ const frequencies = (page: Page) => page.evaluate(() => (window as unknown as { 
 describe("an incoming call in the browser build", () => {
   it("rings with the card and the ringtone; declining tells the server, which ends the direct call", async () => {
     const { chat, page, caller } = await signedInPage("+79120000301", "Анна", "anna_calls");
+    const conversation = await openChat(page);
     await ring(chat.id, caller, "video");
     const card = page.getByRole("alertdialog", { name: "Видеозвонок: Борис" });
     await card.waitFor({ timeout: 10_000 });
     await expect.poll(() => frequencies(page)).toEqual(expect.arrayContaining([880, 1174.66]));
-    // While it rings here the chat offers no banner, but the call buttons stay.
-    const header = page.locator(`[data-testid="call-header"][data-dori="${chat.id}"]`);
-    await header.getByRole("button", { name: "Аудиозвонок" }).waitFor();
-    expect(await header.getByTestId("ongoing-call").count()).toBe(0);
+    // While it rings here the chat's header offers no banner, but the call buttons stay.
+    expect(await conversation.locator("header").getByRole("button", { name: "Видеозвонок" }).isEnabled()).toBe(true);
+    expect(await conversation.getByTestId("ongoing-call").count()).toBe(0);
 
     await card.getByRole("button", { name: "Отклонить" }).click();
     await card.waitFor({ state: "detached" });
     await expect.poll(() => server.control.runningCall(chat.id)).toBeNull();
     expect(JSON.parse(server.control.storedMessages(chat.id).at(-1)!.body!)).toEqual({ action: "call", kind: "video", durationSec: 0, missed: true });
-    await expect.poll(() => page.locator('[data-testid="call-header"]').count()).toBe(0);
+    // The ended call leaves no banner behind once the card is gone.
+    await expect.poll(() => page.evaluate(() => document.querySelectorAll('[data-testid="ongoing-call"]').length)).toBe(0);
+    expect(await conversation.locator("header").getByRole("button", { name: "Аудиозвонок" }).isEnabled()).toBe(true);
     expect(server.control.serverBugs()).toEqual([]);
     await page.close();
   });

@@ -58,6 +58,18 @@ describe("calls in the native window", () => {
     await waitForBridge(host.session);
     await waitInPage("the page to go online", `return !!document.querySelector('[data-realtime="online"]');`);
 
+    // The chat opened from the list: its header is there, with the information toggle and without call buttons.
+    await waitInPage(
+      "the chat in the list",
+      `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Борис"));
+       b?.click();
+       return !!b;`,
+    );
+    const headerButtons = `const labels = [...document.querySelectorAll('section[aria-label="Борис"] header button')].map((b) => b.getAttribute("aria-label") ?? b.textContent);`;
+    const callButtons = (labels: string[]) => labels.filter((label) => label === "Аудиозвонок" || label === "Видеозвонок");
+    const opened = await waitInPage<string[]>("the chat's header", `${headerButtons} return labels.includes("Информация") ? labels : null;`);
+    expect(callButtons(opened)).toEqual([]);
+
     const started = await fetch(`${server.url}/v1/chats/${chat.id}/call`, {
       method: "POST",
       headers: { Authorization: `Bearer ${server.control.signIn(peer.id).tokens.accessToken}`, "Content-Type": "application/json" },
@@ -67,13 +79,10 @@ describe("calls in the native window", () => {
     // The chat's title arrives with its details, a moment after the card.
     await waitInPage("the incoming card", `return document.querySelector('[role="alertdialog"]')?.getAttribute("aria-label") === "Звонок: Борис";`);
 
-    // The chat's header parts are there, without call buttons.
-    await waitInPage("the chat's call header", `return !!document.querySelector('[data-testid="call-header"]');`);
-    expect(
-      await host.session.execute(
-        `return [...document.querySelectorAll('[data-testid="call-header"] button')].map((b) => b.getAttribute("aria-label") ?? b.textContent);`,
-      ),
-    ).toEqual([]);
+    // A ringing call brings no call buttons into the header either.
+    const ringing = (await host.session.execute(`${headerButtons} return labels;`)) as string[];
+    expect(ringing).toContain("Информация");
+    expect(callButtons(ringing)).toEqual([]);
 
     await host.session.execute(`document.querySelector('[role="alertdialog"] button[aria-label="Ответить"]').click();`);
     await waitInPage("the text", `return document.body.innerText.includes("Звонки не поддерживаются на этом устройстве");`);
@@ -82,8 +91,8 @@ describe("calls in the native window", () => {
     expect(server.control.runningCall(chat.id)?.participants).toEqual([peer.id]);
 
     // Once the card is gone the running call shows as a banner, whose join says the same.
-    await waitInPage("the banner", `return !!document.querySelector('[data-testid="ongoing-call"]');`);
-    await host.session.execute(`[...document.querySelectorAll('[data-testid="ongoing-call"] button')].find((b) => b.textContent === "Присоединиться").click();`);
+    await waitInPage("the banner", `return !!document.querySelector('section[aria-label="Борис"] [data-testid="ongoing-call"]');`);
+    await host.session.execute(`[...document.querySelectorAll('section[aria-label="Борис"] [data-testid="ongoing-call"] button')].find((b) => b.textContent === "Присоединиться").click();`);
     await new Promise((done) => setTimeout(done, 300));
     expect(server.control.runningCall(chat.id)?.participants).toEqual([peer.id]);
     expect(server.control.serverBugs()).toEqual([]);

@@ -1,26 +1,16 @@
-// A conversation in WebKitGTK: the real host with its embedded page, signed in against the
-// development server, opens a chat with history and receives the other user's reply; and the
-// same engine through its own browser showing the conversation test page. Screenshots of both
-// themes are kept as references (e2e/native/reference); a missing one is written by the run,
-// VEXO_UPDATE_REFERENCE=1 writes them all again.
-import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { PNG } from "pngjs";
+// A conversation in the desktop host: the page signed in against the development server opens
+// a chat with history from the chat list and receives the other user's reply. Screenshots of
+// both themes are kept as references (e2e/native/reference); after a deliberate change of the
+// screen, run once with VEXO_UPDATE_REFERENCE=1 and commit the new images.
+import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { startGallery, type GalleryServer } from "../kit/support/gallery-server";
-import { diffPng } from "../kit/support/png-diff";
-import { hostFetchFailure, openHarnessPage, rowShown, setTheme, signInHostPage, until, WEBKIT_BROWSER } from "./support/conversation";
+import { expectReference } from "../kit/support/reference-image";
+import { rowShown, setTheme, signInHostPage, until } from "./support/conversation";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const referenceDir = join(here, "reference");
-const artifactsDir = resolve(here, "../.artifacts/native");
-const updating = process.env.VEXO_UPDATE_REFERENCE === "1";
-/** Looser than the browser suites: the window's size and the engine's rasterising are the host's. */
-const MAX_DIFFERING_SHARE = 0.01;
+const referenceDir = resolve(import.meta.dirname, "reference");
+const artifactsDir = resolve(import.meta.dirname, "../.artifacts/native");
 
 let server: DevServer;
 
@@ -64,22 +54,7 @@ async function reply(from: string, doriId: string, replyToId: string, body: stri
   return ((await response.json()) as { id: string }).id;
 }
 
-async function keep(host: RunningHost, name: string): Promise<void> {
-  const shot = await host.session.screenshot();
-  await mkdir(artifactsDir, { recursive: true });
-  await writeFile(join(artifactsDir, `${name}.png`), shot);
-  const reference = join(referenceDir, `${name}.png`);
-  if (updating || !existsSync(reference)) {
-    await mkdir(referenceDir, { recursive: true });
-    await writeFile(reference, shot);
-    return;
-  }
-  const { differing, total, diffImage } = diffPng(await readFile(reference), shot);
-  if (differing / total > MAX_DIFFERING_SHARE) await writeFile(join(artifactsDir, `${name}.diff.png`), PNG.sync.write(diffImage));
-  expect(differing / total, `${differing} of ${total} pixels differ; see ${artifactsDir}`).toBeLessThanOrEqual(MAX_DIFFERING_SHARE);
-}
-
-/** What both windows must show: the history, then the reply arriving at the bottom, drawn. */
+/** The history, then the reply arriving at the bottom, drawn. */
 async function receivesReply(host: RunningHost, name: string, chat: ReturnType<typeof history>) {
   await rowShown(host.session, chat.question);
   const answer = await reply(chat.boris.id, chat.chat, chat.question, "Да, успеваем — начну в 11:00");
@@ -112,55 +87,32 @@ async function receivesReply(host: RunningHost, name: string, chat: ReturnType<t
   );
   for (const theme of ["light", "dark"] as const) {
     await setTheme(host.session, theme);
-    await keep(host, `${name}-${theme}`);
+    await expectReference(await host.session.screenshot(), referenceDir, `${name}-${theme}`, artifactsDir);
   }
 }
 
 describe("the conversation in the desktop host", () => {
   let host: RunningHost;
-  let crash: string | null = null;
 
   beforeAll(async () => {
     host = await launchHost();
     await waitForBridge(host.session);
-    crash = await hostFetchFailure(host, server);
-  });
-
-  afterAll(async () => {
-    // A host that ended abruptly can leave its engine writing into the profile a while longer.
-    await host?.stop().catch((error: NodeJS.ErrnoException) => {
-      if (crash === null || error.code !== "ENOTEMPTY") throw error;
-    });
-  });
-
-  it("opens a chat with history and shows the other user's reply as it arrives", async (context) => {
-    if (crash !== null) context.skip(`blocked: ${crash}`);
-    const chat = history();
-    await signInHostPage(host, server, server.control.signIn(chat.anna.id).tokens.refreshToken);
-    await host.session.execute(`document.querySelector('[data-chat-id="' + arguments[0] + '"]').click();`, [chat.chat]);
-    await until(host.session, `return document.querySelector('[role="log"]') !== null;`);
-    await receivesReply(host, "conversation-host", chat);
-  });
-});
-
-describe("the conversation in WebKitGTK's own browser", () => {
-  let host: RunningHost;
-  let harness: GalleryServer;
-
-  beforeAll(async () => {
-    harness = await startGallery(fileURLToPath(new URL("../conversation/page", import.meta.url)));
-    host = await launchHost(WEBKIT_BROWSER);
   });
 
   afterAll(async () => {
     await host?.stop();
-    await harness?.close();
   });
 
-  it("opens a chat with history and shows the other user's reply as it arrives", async () => {
+  it("opens a chat with history from the list and shows the other user's reply as it arrives", async () => {
     const chat = history();
-    await openHarnessPage(host, harness.url, server, server.control.signIn(chat.anna.id).tokens.refreshToken);
-    await host.session.execute("window.conversationPage.open(arguments[0]);", [chat.chat]);
-    await receivesReply(host, "conversation-webkit", chat);
+    await signInHostPage(host, server, server.control.signIn(chat.anna.id).tokens.refreshToken);
+    await until(
+      host.session,
+      `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Планёрка"));
+       b?.click();
+       return !!b;`,
+    );
+    await until(host.session, `return document.querySelector('section[aria-label="Планёрка"] [role="log"]') !== null;`);
+    await receivesReply(host, "conversation-host", chat);
   });
 });

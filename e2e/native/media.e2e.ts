@@ -97,10 +97,9 @@ describe("attachment bytes through net_upload and net_download", () => {
   });
 });
 
-// Skipped: a net_fetch that succeeds ends the host process (a host crash being fixed
-// separately), so the page's REST calls cannot run in the host yet. Once that is mended, these
-// run the whole road — presign, upload, complete, address, download — inside the host.
-describe.skip("the whole road in the host, waiting on the net_fetch crash fix", () => {
+// The whole road inside the host: presign, upload, complete, address and download, the REST
+// calls through net_fetch as the page makes them.
+describe("the whole road in the host", () => {
   async function roundTrip(request: Omit<ProbeRequest, "apiUrl" | "token">): Promise<ProbeAnswer> {
     return inPage<ProbeAnswer>("roundTrip", { ...request, apiUrl: server.url, token: account() });
   }

@@ -23,7 +23,8 @@ import { useToasts } from "@/ui/toast";
 function Shell() {
   const active = useUi((s) => s.activeDoriId);
   return (
-    <div data-testid="shell" className="flex h-screen">
+    // The style sheet is built from the app's own sources, so this page's frame sizes itself inline.
+    <div data-testid="shell" className="flex" style={{ height: "100vh" }}>
       {active ? <Conversation key={active} doriId={active} /> : <NoDoriSelected />}
     </div>
   );

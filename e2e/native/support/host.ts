@@ -42,8 +42,6 @@ export interface LaunchOptions {
   env?: NodeJS.ProcessEnv;
   /** Runs before the host starts, with the run's home folder (its data folder is `<home>/data`). */
   prepare?: (home: string) => void;
-  /** The browser's arguments; the host's automation switch when absent. */
-  args?: string[];
 }
 
 export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
@@ -65,7 +63,7 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
   });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base, 10_000);
-  const session = await newSession(base, options.binary ?? hostBinary(), options.args ?? ["--automation"]);
+  const session = await newSession(base, options.binary ?? hostBinary(), ["--automation"]);
   await session.setScriptTimeout(20_000);
   return {
     session,

@@ -1,12 +1,12 @@
 import { motion } from "framer-motion";
 import { MessageSquarePlus } from "lucide-react";
 import { useEffect } from "react";
+import { OngoingCallBanner } from "@/features/calls";
 import { useDoriDetails, useDoriSummary } from "@/hooks/data";
 import { services } from "@/lib/services";
 import { useUi } from "@/stores/ui";
 import { Button } from "@/ui/Button";
 import { LogoMark } from "@/ui/Logo";
-import { OngoingCallBannerSlot } from "./CallSlots";
 import { ChannelSubscriberBar } from "./ChannelSubscriberBar";
 import { ComposerSlot } from "./ComposerSlot";
 import { ConversationHeader } from "./ConversationHeader";
@@ -28,7 +28,7 @@ export function Conversation({ doriId }: { doriId: string }) {
   return (
     <section aria-label={summary?.title ?? "Диалог"} className="dori-wallpaper flex h-full min-w-0 flex-1 flex-col">
       <ConversationHeader doriId={doriId} summary={summary} details={details} />
-      <OngoingCallBannerSlot doriId={doriId} />
+      <OngoingCallBanner doriId={doriId} />
       <MessageList key={doriId} doriId={doriId} summary={summary} details={details} />
       {subscriber ? <ChannelSubscriberBar summary={summary} /> : <ComposerSlot doriId={doriId} details={details} />}
     </section>

@@ -2,6 +2,7 @@ import type { DoriDetails, DoriSummary } from "@vexo/shared";
 import { AnimatePresence, motion } from "framer-motion";
 import { ChevronLeft, Info, Lock, Megaphone, PanelRightClose } from "lucide-react";
 import { useMemo } from "react";
+import { CallButtons } from "@/features/calls";
 import { usePresence } from "@/hooks/data";
 import { useIsCompact, useIsDesktop } from "@/hooks/useMediaQuery";
 import { useNow } from "@/hooks/useNow";
@@ -12,7 +13,6 @@ import { Avatar } from "@/ui/Avatar";
 import { cn } from "@/ui/cn";
 import { IconButton } from "@/ui/IconButton";
 import { Skeleton } from "@/ui/Skeleton";
-import { CallButtonsSlot } from "./CallSlots";
 import { DELETED_ACCOUNT } from "./names";
 import { stateLine } from "./state-line";
 
@@ -116,7 +116,7 @@ export function ConversationHeader({ doriId, summary, details }: ConversationHea
           </span>
         </button>
       )}
-      {chat !== undefined && chat.type !== "channel" ? <CallButtonsSlot doriId={doriId} disabled={peerDeleted} /> : null}
+      {chat !== undefined && chat.type !== "channel" ? <CallButtons doriId={doriId} disabled={peerDeleted} /> : null}
       <IconButton
         label={infoOpen ? "Скрыть информацию" : "Информация"}
         active={infoOpen && desktop}

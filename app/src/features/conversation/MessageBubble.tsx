@@ -6,11 +6,11 @@ import { Avatar } from "@/ui/Avatar";
 import { cn } from "@/ui/cn";
 import { IconButton } from "@/ui/IconButton";
 import { menuContent } from "@/ui/menu";
-import { Attachments } from "./Attachments";
 import { bubbleState, offersActions, type BubbleProps } from "./bubble-model";
 import { useBubbleEnv } from "./bubble-env";
 import { MessageText, ReactionChips, ReplyQuote, TimeLine, TimeLineParts } from "./BubbleParts";
 import { MenuItems, type MenuKit } from "./MenuItems";
+import { MessageAttachments } from "./MessageAttachments";
 
 export { QUICK_REACTIONS, type BubbleProps, type DeliveryState } from "./bubble-model";
 
@@ -57,7 +57,11 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
       {message.replyTo !== null ? (
         <ReplyQuote reply={message.replyTo} {...(props.replyName !== undefined ? { name: props.replyName } : {})} mine={mine} onJump={props.onJump} />
       ) : null}
-      {!state.deleted ? <Attachments attachments={message.attachments} mine={mine} /> : null}
+      {!state.deleted && message.attachments.length > 0 ? (
+        <div className="mb-1">
+          <MessageAttachments attachments={message.attachments} mine={mine} />
+        </div>
+      ) : null}
       {state.text !== null && state.text !== "" ? (
         <MessageText
           text={state.text}

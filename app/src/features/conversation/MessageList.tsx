@@ -27,7 +27,8 @@ import { TYPING_BLOCK, useListWindow } from "./use-list-window";
 
 /** Closer to the bottom than this, the list keeps to the newest message. */
 const AT_BOTTOM_PX = 80;
-const PAGING_MARGIN = "400px 0px 0px 0px";
+const PAGING_AHEAD_PX = 400;
+const PAGING_MARGIN = `${PAGING_AHEAD_PX}px 0px 0px 0px`;
 const HIGHLIGHT: Keyframe[] = [{ backgroundColor: "rgb(115 87 246 / 0.18)" }, { backgroundColor: "transparent" }];
 
 const NO_ITEMS = new Map<string, RowItem>();
@@ -162,14 +163,27 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
     const root = scroller.current;
     const target = sentinel.current;
     if (!root || !target || !hasNextPage || isFetchingNextPage || isFetchNextPageError) return;
-    const observer = new IntersectionObserver(
-      (entries) => {
-        if (entries.some((entry) => entry.isIntersecting)) void fetchNextPage({ cancelRefetch: false });
-      },
-      { root, rootMargin: PAGING_MARGIN },
-    );
+    let asked = false;
+    const load = () => {
+      if (asked) return;
+      asked = true;
+      void fetchNextPage({ cancelRefetch: false });
+    };
+    const near = () => target.getBoundingClientRect().bottom >= root.getBoundingClientRect().top - PAGING_AHEAD_PX;
+    const observer = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && load(), {
+      root,
+      rootMargin: PAGING_MARGIN,
+    });
     observer.observe(target);
-    return () => observer.disconnect();
+    // The observer tells of changes as the engine sees them; WebKit misses a sentinel brought into
+    // range by a scroll made in the same frame as a page's arrival, so scrolls are checked too.
+    const onScroll = () => near() && load();
+    root.addEventListener("scroll", onScroll, { passive: true });
+    if (near()) load();
+    return () => {
+      observer.disconnect();
+      root.removeEventListener("scroll", onScroll);
+    };
     // The sentinel is there only once the first page is; its arrival re-arms the observer too.
   }, [hasNextPage, isFetchingNextPage, isFetchNextPageError, fetchNextPage, history.isPending, empty]);
 
