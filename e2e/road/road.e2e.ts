@@ -11,7 +11,7 @@ import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
-import { bubble, composerField, fromMenu, historyTexts, openChat, signIn, write, type Person } from "./support/road";
+import { bubble, composerField, fromMenu, historyIds, openChat, signIn, write, type Person } from "./support/road";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dirs = { reference: join(here, "reference"), artifacts: resolve(here, "../.artifacts/road") };
@@ -53,8 +53,11 @@ afterAll(async () => {
   await server?.close();
 });
 
-const shot = async (page: Page, name: string) =>
-  expectReference(await page.screenshot({ animations: "disabled", caret: "hide", mask: [page.locator("time, [data-time]")] }), dirs.reference, name, dirs.artifacts);
+const shot = async (page: Page, name: string) => {
+  // The pointer leaves the history, so no row shows its hover actions.
+  await page.mouse.move(1, 1);
+  await expectReference(await page.screenshot({ animations: "disabled", caret: "hide", mask: [page.locator('time, span[style*="linear-gradient"]')], maskColor: "#8c88a0" }), dirs.reference, name, dirs.artifacts);
+};
 
 describe("the main road", () => {
   it("two people chat in an encrypted direct chat and end with the same history", async () => {
@@ -121,9 +124,12 @@ describe("the main road", () => {
     await bubble(boris, "Пока без сети").waitFor({ timeout: 30_000 });
     await expect.poll(() => anna.getByRole("img", { name: "отправляется" }).count(), { timeout: 15_000 }).toBe(0);
 
-    await expect.poll(async () => [await historyTexts(anna), await historyTexts(boris)]).toSatisfy(([a, b]) => JSON.stringify(a) === JSON.stringify(b));
-    const texts = await historyTexts(anna);
-    expect(texts.filter((t) => t === "Пока без сети")).toHaveLength(1);
+    // One message each, sent once, and the same rows on both sides: the server's own ids.
+    const storedIds = server.control.storedMessages(chat).map((m) => m.id);
+    expect(storedIds).toHaveLength(4);
+    await expect.poll(() => historyIds(anna)).toEqual([...storedIds].sort());
+    await expect.poll(() => historyIds(boris)).toEqual([...storedIds].sort());
+    expect(await bubble(anna, "Пока без сети").count()).toBe(1);
     await shot(anna, "road-sent-light");
   });
 });

@@ -45,9 +45,10 @@ export async function fromMenu(page: Page, message: Locator, item: { role: "menu
   await page.getByRole(item.role, { name: item.name }).click();
 }
 
-/** The texts of the history, oldest first, as a user reads them. */
-export async function historyTexts(page: Page): Promise<string[]> {
-  return log(page)
-    .locator("[id^='msg-'] [data-selectable]")
-    .evaluateAll((nodes) => nodes.map((n) => (n.textContent ?? "").trim()).filter((t) => t !== "").reverse());
+/** The ids of the rows the history shows, sorted. */
+export async function historyIds(page: Page): Promise<string[]> {
+  const ids = await log(page)
+    .locator("[id^='msg-']")
+    .evaluateAll((rows) => rows.map((row) => row.id.slice("msg-".length)));
+  return ids.sort();
 }
