@@ -3,12 +3,14 @@
 // net_upload, his picture comes down to her through net_download, and he saves her file.
 import { randomBytes } from "node:crypto";
 import { readFile } from "node:fs/promises";
+import { join, resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { bubble, openChat, signIn, write, type Person } from "../road/support/road";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
+import { expectReference } from "../kit/support/reference-image";
 import { signInHostPage, until } from "./support/conversation";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
@@ -16,6 +18,9 @@ const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGP4z8DwnwEIGBgYGBgYAAAp+AP9g1Aj7QAAAABJRU5ErkJggg==",
   "base64",
 );
+
+const referenceDir = join(import.meta.dirname, "reference");
+const artifactsDir = resolve(import.meta.dirname, "../.artifacts/native");
 
 let server: DevServer;
 let build: StaticBuild;
@@ -115,5 +120,15 @@ describe("the main road with the desktop host", () => {
     const picture = server.control.storedMessages(chat).at(-1)?.attachmentIds ?? [];
     expect(picture).toHaveLength(1);
     expect(server.control.storageTransfers().filter((t) => t.method === "GET").length).toBeGreaterThanOrEqual(2);
+
+    // Times and avatar colours change from run to run; everything else is the reference.
+    await host.session.execute(
+      `const style = document.createElement("style");
+       style.textContent = 'time { visibility: hidden } span[style*="linear-gradient"] { background: #8c88a0 !important; } textarea { caret-color: transparent }';
+       document.head.append(style);
+       document.activeElement?.blur();`,
+    );
+    await host.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
+    await expectReference(await host.session.screenshot(), referenceDir, "road-host-light", artifactsDir);
   });
 });

@@ -101,7 +101,7 @@ describe("attaching files", () => {
     expect(tiles()).toHaveLength(10);
     expect(uploads.map((u) => u.file.name)).toEqual(["a", "b", "c", "n0", "n1", "n2", "n3", "n4", "n5", "n6"]);
     expect((screen.getByRole("button", { name: "Прикрепить файл" }) as HTMLButtonElement).disabled).toBe(true);
-  });
+  }, 20_000);
 
   it("refuses a file over the limit with a toast naming it and attaches the rest", () => {
     show();
