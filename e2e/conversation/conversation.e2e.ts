@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { launchChromium, type Chromium } from "../web/support/chromium";
-import { log, openChat, openConversationPage, row, rowTop, scrollOffset, scrollTo, type OpenedPage } from "./support/session";
+import { log, openChat, openConversationPage, restAs, row, rowTop, scrollOffset, scrollTo, type OpenedPage } from "./support/session";
 import { startGallery, type GalleryServer } from "../kit/support/gallery-server";
 
 // The conversation in Chromium over the composition root, against the development server, with
@@ -55,16 +55,7 @@ async function pageOf(browser: Chromium, userId: string): Promise<Page> {
   return page.page;
 }
 
-async function rest(userId: string, method: string, path: string, body?: unknown) {
-  const token = server.control.signIn(userId).tokens.accessToken;
-  const response = await fetch(server.url + path, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, ...(body ? { "Content-Type": "application/json" } : {}) },
-    ...(body ? { body: JSON.stringify(body) } : {}),
-  });
-  const text = await response.text();
-  return { status: response.status, body: text ? JSON.parse(text) : undefined };
-}
+const rest = (userId: string, method: string, path: string, body?: unknown) => restAs(server, userId, method, path, body);
 
 const historyRequests = (page: Page, doriId: string) => {
   const urls: string[] = [];
@@ -218,7 +209,8 @@ describe("two people in one chat", () => {
   it("brings deletions, edits and reactions made while the page was away once it is back online", async () => {
     const { anna, boris } = people();
     const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Пропуски" }).id;
-    const [gone, edited, liked] = ["удалю", "исправлю", "лайкнут"].map((body) => server.control.seedMessage({ doriId: chat, senderId: boris.id, body }).id);
+    const seed = (body: string) => server.control.seedMessage({ doriId: chat, senderId: boris.id, body }).id;
+    const [gone, edited, liked] = [seed("удалю"), seed("исправлю"), seed("лайкнут")];
     const page = await pageOf(annaBrowser, anna.id);
     await openChat(page, chat, liked);
 

@@ -1,16 +1,13 @@
-import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
-import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { startGallery, type GalleryServer } from "../kit/support/gallery-server";
 import { setAppearance } from "../kit/support/page-helpers";
-import { diffPng } from "../kit/support/png-diff";
+import { expectReference } from "../kit/support/reference-image";
 import { launchChromium, type Chromium } from "../web/support/chromium";
-import { openChat, openConversationPage } from "./support/session";
+import { openChat, openConversationPage, restAs } from "./support/session";
 
 // The conversation's main states kept as reference images, in both themes: a group's history
 // with day and system pills, grouping, a reply, reactions, an edit and read marks; a signed
@@ -21,8 +18,6 @@ import { openChat, openConversationPage } from "./support/session";
 const here = dirname(fileURLToPath(import.meta.url));
 const referenceDir = join(here, "reference");
 const artifactsDir = resolve(here, "../.artifacts/conversation");
-const updating = process.env.VEXO_UPDATE_REFERENCE === "1";
-const MAX_DIFFERING_SHARE = 0.002;
 
 let server: DevServer;
 let harness: GalleryServer;
@@ -38,13 +33,7 @@ function at(daysAgo: number, time: string): string {
 }
 
 async function rest(userId: string, method: string, path: string, body?: unknown) {
-  const token = server.control.signIn(userId).tokens.accessToken;
-  const response = await fetch(server.url + path, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, ...(body ? { "Content-Type": "application/json" } : {}) },
-    ...(body ? { body: JSON.stringify(body) } : {}),
-  });
-  expect(response.status).toBeLessThan(300);
+  expect((await restAs(server, userId, method, path, body)).status).toBeLessThan(300);
 }
 
 beforeAll(async () => {
@@ -98,19 +87,7 @@ async function shoot(page: Page, name: string) {
     mask: [page.locator('span[style*="linear-gradient"]')],
     maskColor: "#8c88a0",
   });
-  const reference = join(referenceDir, `${name}.png`);
-  if (updating) {
-    await writeFile(reference, shot);
-    return;
-  }
-  expect(existsSync(reference), `missing ${reference}; run once with VEXO_UPDATE_REFERENCE=1`).toBe(true);
-  const { differing, total, diffImage } = diffPng(await readFile(reference), shot);
-  if (differing / total > MAX_DIFFERING_SHARE) {
-    await mkdir(artifactsDir, { recursive: true });
-    await writeFile(join(artifactsDir, `${name}.actual.png`), shot);
-    await writeFile(join(artifactsDir, `${name}.diff.png`), PNG.sync.write(diffImage));
-  }
-  expect(differing / total, `${differing} of ${total} pixels differ; see ${artifactsDir}`).toBeLessThanOrEqual(MAX_DIFFERING_SHARE);
+  await expectReference(shot, referenceDir, name, artifactsDir);
 }
 
 describe("conversation reference images", () => {

@@ -65,3 +65,15 @@ export async function openChat(page: Page, doriId: string, newestId?: string): P
   await log(page).waitFor();
   if (newestId) await row(page, newestId).waitFor();
 }
+
+/** A REST call to the server as one of its users; the answer's status and JSON body. */
+export async function restAs(server: DevServer, userId: string, method: string, path: string, body?: unknown) {
+  const token = server.control.signIn(userId).tokens.accessToken;
+  const response = await fetch(server.url + path, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, ...(body ? { "Content-Type": "application/json" } : {}) },
+    ...(body ? { body: JSON.stringify(body) } : {}),
+  });
+  const text = await response.text();
+  return { status: response.status, body: text ? (JSON.parse(text) as unknown) : undefined };
+}

@@ -124,11 +124,6 @@ export class Session {
     return z.string().parse(valueBody.parse(await request(this.url("/url"), "GET")).value);
   }
 
-  /** The window's contents as PNG bytes. */
-  async screenshot(): Promise<Buffer> {
-    return Buffer.from(z.string().parse(valueBody.parse(await request(this.url("/screenshot"), "GET")).value), "base64");
-  }
-
   async closeWindow(): Promise<void> {
     await request(this.url("/window"), "DELETE");
   }

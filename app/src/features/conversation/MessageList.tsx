@@ -164,10 +164,17 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
     const target = sentinel.current;
     if (!root || !target || !hasNextPage || isFetchingNextPage || isFetchNextPageError) return;
     let asked = false;
+    let live = true;
     const load = () => {
       if (asked) return;
       asked = true;
-      void fetchNextPage({ cancelRefetch: false });
+      // While the history is being read again (the catch-up, a refocus), the call joins that read
+      // and loads no page; nothing then changes the conditions above, so it asks again after it.
+      void fetchNextPage({ cancelRefetch: false }).finally(() => {
+        if (!live) return;
+        asked = false;
+        if (near()) load();
+      });
     };
     const near = () => target.getBoundingClientRect().bottom >= root.getBoundingClientRect().top - PAGING_AHEAD_PX;
     const observer = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && load(), {
@@ -181,6 +188,7 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
     root.addEventListener("scroll", onScroll, { passive: true });
     if (near()) load();
     return () => {
+      live = false;
       observer.disconnect();
       root.removeEventListener("scroll", onScroll);
     };
