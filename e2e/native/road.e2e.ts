@@ -7,17 +7,13 @@ import { join, resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { bubble, openChat, signIn, write, type Person } from "../road/support/road";
+import { bubble, openChat, PNG, seedPerson, signIn, write, type Person } from "../road/support/road";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
 import { expectReference } from "../kit/support/reference-image";
 import { signInHostPage, until } from "./support/conversation";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGP4z8DwnwEIGBgYGBgYAAAp+AP9g1Aj7QAAAABJRU5ErkJggg==",
-  "base64",
-);
 
 const referenceDir = join(import.meta.dirname, "reference");
 const artifactsDir = resolve(import.meta.dirname, "../.artifacts/native");
@@ -33,7 +29,7 @@ let borisUser: Person;
 beforeAll(async () => {
   server = await startDevServer({ port: 0, testMode: true });
   server.control.setOtpDelivery({ sms: true, telegram: false, mode: "console" });
-  const seed = (phone: string, displayName: string, username: string): Person => ({ ...server.control.seedUser({ phone, displayName, username }), phone, displayName });
+  const seed = (phone: string, displayName: string, username: string) => seedPerson(server, phone, displayName, username);
   annaUser = seed("+79160000201", "Анна", "anna_host");
   borisUser = seed("+79160000202", "Борис", "boris_web");
   [build, borisBrowser, host] = await Promise.all([

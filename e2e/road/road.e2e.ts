@@ -11,16 +11,11 @@ import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
-import { bubble, composerField, fromMenu, historyIds, openChat, signIn, write, type Person } from "./support/road";
+import { bubble, composerField, fromMenu, historyIds, openChat, PNG, seedPerson, signIn, write, type Person } from "./support/road";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dirs = { reference: join(here, "reference"), artifacts: resolve(here, "../.artifacts/road") };
 
-// A 2 × 2 PNG: small enough to read, real enough to decode for its size.
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGP4z8DwnwEIGBgYGBgYAAAp+AP9g1Aj7QAAAABJRU5ErkJggg==",
-  "base64",
-);
 const PDF = Buffer.concat([Buffer.from("%PDF-1.4\n"), Buffer.alloc(30_000, 7), Buffer.from("\n%%EOF\n")]);
 
 let server: DevServer;
@@ -37,7 +32,7 @@ beforeAll(async () => {
   const options = { viewport: { width: 1100, height: 760 }, deviceScaleFactor: 1, locale: "ru-RU", timezoneId: "UTC", reducedMotion: "reduce" as const };
   [build, annaBrowser, borisBrowser] = await Promise.all([serveBuild(server.url), launchChromium(options), launchChromium(options)]);
   server.control.setOtpDelivery({ sms: true, telegram: false, mode: "console" });
-  const seed = (phone: string, displayName: string, username: string): Person => ({ ...server.control.seedUser({ phone, displayName, username }), phone, displayName });
+  const seed = (phone: string, displayName: string, username: string) => seedPerson(server, phone, displayName, username);
   annaUser = seed("+79160000101", "Анна", "anna_road");
   borisUser = seed("+79160000102", "Борис", "boris_road");
   anna = await annaBrowser.context.newPage();

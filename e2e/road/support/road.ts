@@ -4,10 +4,21 @@ import type { DevServer } from "../../../devserver/src/server";
 // The main road as a user walks it in the real page: signing in with the code the server
 // printed, opening a chat from the list, writing, answering and attaching through the composer.
 
+// A 2 × 2 PNG: small enough to read, real enough to decode for its size.
+export const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGP4z8DwnwEIGBgYGBgYAAAp+AP9g1Aj7QAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 export interface Person {
   id: string;
   phone: string;
   displayName: string;
+}
+
+/** An account with its names, so the wizard takes it straight into the messenger. */
+export function seedPerson(server: DevServer, phone: string, displayName: string, username: string): Person {
+  return { ...server.control.seedUser({ phone, displayName, username }), phone, displayName };
 }
 
 /** Signs in through the wizard with the server's code; a seeded account goes straight in. */
