@@ -1,4 +1,6 @@
 import { openFileBytes, sealFileBytes } from "./file-seal";
+
+export { SEALED_FILE_OVERHEAD } from "./file-seal";
 import { sodium } from "./sodium";
 
 /** One device's X25519 key pair; the public key travels as unpadded base64url. */

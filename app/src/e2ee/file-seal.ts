@@ -16,6 +16,8 @@ const KEY_BYTES = 32;
 const NONCE_BYTES = 24;
 const BLOCK_BYTES = 64;
 const TAG_BYTES = 16;
+/** How much longer a sealed file is than its plain bytes. */
+export const SEALED_FILE_OVERHEAD = TAG_BYTES;
 /** The block counter is 32 bits and block 0 keys the MAC: the IETF construction's own limit. */
 const MAX_FILE_BYTES = BLOCK_BYTES * (2 ** 32 - 2);
 const FILE_AD = new TextEncoder().encode("vexo:file:v1");

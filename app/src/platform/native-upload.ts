@@ -10,8 +10,9 @@ function presignedContentType(headers: Record<string, string>): string | undefin
 }
 
 /**
- * Sends file bytes to a presigned address through the host. Only the content type of the
- * presigned headers travels; the host's upload takes no other header.
+ * Sends file bytes to a presigned address through the host. The desktop form hands over every
+ * presigned header (a store may have signed more than the content type), each other than the
+ * content type as `x-vexo-header-<name>`; the JSON form carries the content type only.
  */
 export async function nativeUpload(
   os: OsName,
@@ -28,6 +29,10 @@ export async function nativeUpload(
   } else {
     const callHeaders: Record<string, string> = { "x-vexo-url": url, "x-vexo-method": "PUT" };
     if (contentType !== undefined) callHeaders["x-vexo-content-type"] = contentType;
+    for (const [name, value] of Object.entries(headers)) {
+      const lower = name.toLowerCase();
+      if (lower !== "content-type") callHeaders[`x-vexo-header-${lower}`] = value;
+    }
     status = await invokeChecked("net_upload", httpStatusAnswer, bytes, { headers: callHeaders });
   }
   if (status < 200 || status > 299) throw new Error(`upload failed: HTTP ${status}`);

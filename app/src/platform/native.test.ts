@@ -68,14 +68,20 @@ describe("native upload", () => {
 
   it.each<{ name: string; headers: Record<string, string>; call: Record<string, string> }>([
     {
-      name: "the presigned content type only",
+      name: "every presigned header",
       headers: { "Content-Type": "image/png", "x-amz-meta-owner": "u1", "Cache-Control": "no-store" },
-      call: { "x-vexo-url": url, "x-vexo-method": "PUT", "x-vexo-content-type": "image/png" },
+      call: {
+        "x-vexo-url": url,
+        "x-vexo-method": "PUT",
+        "x-vexo-content-type": "image/png",
+        "x-vexo-header-x-amz-meta-owner": "u1",
+        "x-vexo-header-cache-control": "no-store",
+      },
     },
     {
       name: "no content type when the presign has none",
       headers: { "x-amz-acl": "private" },
-      call: { "x-vexo-url": url, "x-vexo-method": "PUT" },
+      call: { "x-vexo-url": url, "x-vexo-method": "PUT", "x-vexo-header-x-amz-acl": "private" },
     },
     {
       name: "a lower-case presigned content type",

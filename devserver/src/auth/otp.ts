@@ -114,6 +114,8 @@ export function verifyCode(deps: Deps, body: OtpVerifyBody): { user: UserRecord;
   deps.store.otp.delete(record.requestId);
   const existing = deps.store.userIdByPhone.get(body.phone);
   const user = existing === undefined ? undefined : deps.store.users.get(existing);
-  if (user && !user.deleted) return { user, isNewUser: false };
-  return { user: createUser(deps, { phone: body.phone }), isNewUser: true };
+  const signedIn = user && !user.deleted ? { user, isNewUser: false } : { user: createUser(deps, { phone: body.phone }), isNewUser: true };
+  // What `seed-chat` and the other switches name an account by.
+  deps.options.log(`[sign-in] ${body.phone} is user ${signedIn.user.id}`);
+  return signedIn;
 }

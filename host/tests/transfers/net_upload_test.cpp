@@ -53,6 +53,35 @@ TEST_F(NetUpload, RawBodyGoesOutWithTheHeadersItNames) {
   }
 }
 
+TEST_F(NetUpload, RawBodyForwardsThePresignedHeadersItCarries) {
+  auto answer = upload(raw_body("signed", {{"x-vexo-url", server.url("/put")},
+                                           {"x-vexo-content-type", "image/png"},
+                                           {"x-vexo-header-x-amz-meta-owner", "u1"},
+                                           {"x-vexo-header-cache-control", "no-store"},
+                                           // Not a header name: dropped, the upload still goes.
+                                           {"x-vexo-header-bad name", "1"},
+                                           // Owned by the request itself.
+                                           {"x-vexo-header-content-length", "1"},
+                                           {"x-vexo-header-host", "elsewhere.test"},
+                                           {"x-vexo-header-content-type", "text/plain"},
+                                           // Outside the header text rule: absent.
+                                           {"x-vexo-header-x-note", "caf\xC3\xA9"},
+                                           // Not forwarded: only the prefixed ones are.
+                                           {"x-amz-acl", "public-read"}}));
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer->is_json()) << (answer->is_reject() ? answer->rejection() : "");
+  auto seen = server.requests().back();
+  EXPECT_EQ(seen.body, "signed");
+  EXPECT_EQ(seen.header("x-amz-meta-owner"), "u1");
+  EXPECT_EQ(seen.header("cache-control"), "no-store");
+  EXPECT_EQ(seen.header("content-type"), "image/png");
+  EXPECT_EQ(seen.header("content-length"), "6");
+  EXPECT_NE(seen.header("host"), "elsewhere.test");
+  EXPECT_FALSE(seen.has_header("x-note"));
+  EXPECT_FALSE(seen.has_header("x-amz-acl"));
+  EXPECT_FALSE(seen.has_header("bad name"));
+}
+
 TEST_F(NetUpload, AnyStatusIsTheAnswer) {
   for (int status : {201, 403, 500}) {
     answer_status = status;

@@ -1,6 +1,7 @@
 import type { DoriDetails } from "@vexo/shared";
+import { Composer } from "./Composer";
 
-/** The composer's place at the bottom of a conversation, kept until the composer is in. */
-export function ComposerSlot(_props: { doriId: string; details: DoriDetails | undefined }) {
-  return <div data-testid="composer-slot" className="glass h-[68px] shrink-0 border-t border-line" />;
+/** The composer's place at the bottom of a conversation; a chat of its own gets a composer of its own. */
+export function ComposerSlot({ doriId, details }: { doriId: string; details: DoriDetails | undefined }) {
+  return <Composer key={doriId} doriId={doriId} details={details} />;
 }

@@ -27,6 +27,7 @@ void net_upload(Net& net, CommandCall& call) {
   spec.method = std::move(*method);
   spec.url = std::move(url).value();
   if (plan->content_type) spec.headers.emplace_back("content-type", std::move(*plan->content_type));
+  for (auto& header : plan->headers) spec.headers.push_back(std::move(header));
   spec.body = std::move(plan->bytes);
   spec.timeout = kTransferTimeout;
   // Only the status matters: the answer's body is dropped unread.

@@ -15,6 +15,29 @@ std::optional<std::string> header_text(const RawBody& raw, std::string_view name
   return *value;
 }
 
+constexpr std::string_view kForwardPrefix = "x-vexo-header-";
+
+// Headers the request itself owns: its length and framing, the connection, the target host.
+// The content type has its own call header.
+bool owned_by_request(std::string_view name) {
+  for (std::string_view owned :
+       {"content-type", "content-length", "transfer-encoding", "connection", "host"})
+    if (name == owned) return true;
+  return false;
+}
+
+// Call headers are lower-case already; so are the names forwarded from them.
+std::vector<std::pair<std::string, std::string>> forwarded_headers(const RawBody& raw) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [name, value] : raw.headers) {
+    if (!name.starts_with(kForwardPrefix)) continue;
+    std::string_view sent = std::string_view(name).substr(kForwardPrefix.size());
+    if (!is_http_token(sent) || owned_by_request(sent) || !is_plain_header_text(value)) continue;
+    out.emplace_back(std::string(sent), value);
+  }
+  return out;
+}
+
 Result<UploadPlan> raw_plan(RawBody& raw) {
   auto url = header_text(raw, "x-vexo-url");
   if (!url) return fail("missing x-vexo-url header");
@@ -22,6 +45,7 @@ Result<UploadPlan> raw_plan(RawBody& raw) {
   plan.url = std::move(*url);
   if (auto method = header_text(raw, "x-vexo-method")) plan.method = std::move(*method);
   plan.content_type = header_text(raw, "x-vexo-content-type");
+  plan.headers = forwarded_headers(raw);
   plan.bytes = std::move(raw.bytes);
   return plan;
 }
