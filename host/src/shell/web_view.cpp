@@ -12,6 +12,7 @@
 #include "shell/opener.hpp"
 #include "shell/permission_decision.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup_report.hpp"
 
 namespace vexo::shell {
 
@@ -111,7 +112,7 @@ std::string launch_values_script(const std::string& key_hex, const nlohmann::jso
          ",configurable:true});";
 }
 
-Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
+Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering rendering) {
   const auto& config = shell.config();
   std::string data = data_dir(g_get_user_data_dir(), config.identifier);
   std::string cache = data_dir(g_get_user_cache_dir(), config.identifier);
@@ -120,6 +121,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
   WebViewParts parts;
   parts.context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   WebKitWebContext* context = parts.context.get();
+  confine_web_process(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
@@ -146,6 +148,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
   webkit_settings_set_enable_webrtc(settings.get(), TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  apply_rendering(settings.get(), rendering);
   // Only for automated runs, where no camera or microphone exists.
   if (automation) webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
 
@@ -159,6 +162,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
   g_signal_connect(parts.view, "web-process-terminated", G_CALLBACK(on_process_terminated), &shell);
   g_signal_connect(parts.view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), &shell);
+  report_startup_when_asked(parts.view);
   return parts;
 }
 
