@@ -31,18 +31,35 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
   webkit_user_script_unref(script);
 }
 
+// An object URL the page made (blob:vexo://localhost/<id>): what the page saves as a file
+// through an anchor with a download attribute.
+bool is_app_object_url(std::string_view uri) {
+  return uri.starts_with("blob:") && on_app_origin(uri.substr(5));
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The window shows only the app: a document from anywhere else (an object URL the page
+    // navigated to) never replaces it. An anchor's download attribute makes the engine save
+    // such a URL as a file without asking here.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri =
+        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || !uri ||
+        on_app_origin(uri))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
   bool stays = on_app_origin(target) || target.starts_with("about:");
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (stays || is_app_object_url(target))) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
