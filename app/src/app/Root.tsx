@@ -33,7 +33,9 @@ export function Root() {
 
   const view = status === "booting" ? "splash" : status === "ready" ? "shell" : "auth";
   return (
-    <AnimatePresence mode="wait">
+    // The first view is already on screen (the document paints the splash), so only a change
+    // of view animates.
+    <AnimatePresence mode="wait" initial={false}>
       <motion.div
         key={view}
         className="h-full"
