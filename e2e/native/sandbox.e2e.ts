@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type RunningHost, hostBinary, launchHost, waitForBridge } from "./support/host";
 import { commandName, descendants, hostPids, parentOf } from "./support/processes";
+import { waitFor } from "./support/wait-for";
 
 let host: RunningHost;
 
@@ -18,16 +19,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await host?.stop();
 });
-
-async function waitFor<T>(what: string, probe: () => T | undefined, timeoutMs = 10_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = probe();
-    if (value !== undefined) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
 
 describe("the web process sandbox", () => {
   it("starts the web process under bubblewrap, never directly from the host", () => {
