@@ -3,8 +3,10 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
 import { createQueryClient } from "./app/query-client";
+import { mediaSrc, pageAvatarServices, uploadAvatar } from "./lib/media";
 import { createServices } from "./lib/services";
 import { initPlatform } from "./platform";
+import { provideAvatarServices } from "./ui";
 
 async function main(): Promise<void> {
   const host = await initPlatform();
@@ -13,6 +15,7 @@ async function main(): Promise<void> {
   if (host.vibrancy) root.setAttribute("data-vibrancy", "true");
   const queryClient = createQueryClient();
   createServices(host, queryClient);
+  provideAvatarServices(pageAvatarServices({ mediaSrc, uploadAvatar }));
   const element = document.getElementById("root");
   if (element) {
     createRoot(element).render(

@@ -10,6 +10,7 @@ export interface NewMessage {
   replyToId?: string | null;
   forwardedFrom?: MessageRecord["forwardedFrom"];
   envelopes?: Envelope[];
+  attachmentIds?: string[];
 }
 
 /** Appends a message to its chat; ids only grow, so the chat's list stays sorted. */
@@ -24,6 +25,7 @@ export function storeMessage(deps: Deps, chat: ChatRecord, input: NewMessage): M
     replyToId: input.replyToId ?? null,
     forwardedFrom: input.forwardedFrom ?? null,
     envelopes: input.envelopes ?? [],
+    attachmentIds: input.attachmentIds ?? [],
     reactions: new Map(),
     editedAt: null,
     deletedAt: null,
@@ -31,6 +33,7 @@ export function storeMessage(deps: Deps, chat: ChatRecord, input: NewMessage): M
   };
   chat.messages.push(message);
   deps.store.messages.set(message.id, message);
+  for (const id of message.attachmentIds) deps.store.attachments.get(id)?.messageIds.push(message.id);
   if (input.senderId !== null && input.clientMsgId !== undefined) {
     deps.store.messageByClientId.set(`${input.senderId}:${input.clientMsgId}`, message.id);
   }

@@ -1,4 +1,5 @@
 import type { Message } from "@vexo/shared";
+import { attachmentView } from "./attachments";
 import type { MessageRecord, Store } from "./store";
 
 /** The wire form of a stored message; a deleted one keeps only its frame. */
@@ -22,7 +23,10 @@ export function messageView(store: Store, message: MessageRecord): Message {
         }
       : null,
     forwardedFrom: message.forwardedFrom,
-    attachments: [],
+    attachments: deleted ? [] : message.attachmentIds.flatMap((id) => {
+      const record = store.attachments.get(id);
+      return record ? [attachmentView(record)] : [];
+    }),
     reactions: deleted ? [] : reactionList(message),
     envelopes: deleted ? [] : message.envelopes,
     editedAt: message.editedAt,

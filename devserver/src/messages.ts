@@ -9,6 +9,7 @@ import type {
   SearchResponse,
   SendMessageBody,
 } from "@vexo/shared";
+import { checkAttachable } from "./attachments";
 import { isManager, summaryView } from "./chat-views";
 import { announceMessage, chatsOf, requireMembership } from "./chats";
 import type { Deps } from "./deps";
@@ -64,6 +65,7 @@ function checkContent(
   chat: ChatRecord,
   senderId: string,
   content: { body?: string | undefined; envelopes?: Envelope[] | undefined },
+  hasFiles = false,
 ): void {
   const hasText = content.body !== undefined && content.body.trim() !== "";
   const envelopes = content.envelopes ?? [];
@@ -74,7 +76,7 @@ function checkContent(
     checkEnvelopes(deps, chat, senderId, envelopes);
   } else {
     if (envelopes.length > 0) throw validationFailed("this chat is not end-to-end encrypted");
-    if (!hasText) throw validationFailed("empty_message");
+    if (!hasText && !hasFiles) throw validationFailed("empty_message");
   }
 }
 
@@ -93,12 +95,11 @@ export function sendMessage(deps: Deps, senderId: string, doriId: string, body: 
     return { message, fresh: false };
   }
   if (!canPost(chat, member)) throw forbidden("only owners and admins post in a channel");
-  // Uploads are not served yet, so no attachment id can name a stored file.
-  if (body.attachmentIds.length > 0) throw notFound("no such attachment");
+  checkAttachable(deps, chat, senderId, body.attachmentIds);
   if (body.replyToId !== undefined && deps.store.messages.get(body.replyToId)?.doriId !== chat.id) {
     throw validationFailed("the replied message is not in this chat", [{ path: ["replyToId"], message: "not_in_chat" }]);
   }
-  checkContent(deps, chat, senderId, body);
+  checkContent(deps, chat, senderId, body, body.attachmentIds.length > 0);
   const envelopes = body.envelopes ?? [];
   const message = storeMessage(deps, chat, {
     senderId,
@@ -107,6 +108,7 @@ export function sendMessage(deps: Deps, senderId: string, doriId: string, body: 
     body: envelopes.length > 0 ? null : (body.body ?? null),
     replyToId: body.replyToId ?? null,
     envelopes,
+    attachmentIds: body.attachmentIds,
   });
   return { message, fresh: true };
 }
@@ -146,7 +148,7 @@ export function editMessage(deps: Deps, userId: string, messageId: string, body:
   if ((body.body === undefined) === (body.envelopes === undefined)) {
     throw validationFailed("an edit carries either body or envelopes");
   }
-  checkContent(deps, chat, userId, body);
+  checkContent(deps, chat, userId, body, message.attachmentIds.length > 0);
   if (body.envelopes !== undefined) message.envelopes = body.envelopes;
   else message.body = body.body ?? null;
   message.editedAt = deps.clock.iso();
@@ -198,6 +200,7 @@ export function forwardMessages(deps: Deps, userId: string, body: ForwardBody): 
         kind: source.kind,
         body: source.body,
         forwardedFrom: source.forwardedFrom ?? { messageId: source.id, senderId: source.senderId },
+        attachmentIds: source.attachmentIds,
       });
       announceMessage(deps, chat, copy);
       copies.push(copy);

@@ -25,6 +25,14 @@ export interface DevServerOptions {
   log?: (line: string) => void;
   /** Time source in milliseconds since the epoch. */
   now?: () => number;
+  /** Whether the server offers calls (default true). */
+  calls?: boolean;
+  /**
+   * The media-server address handed out with every call join. No media server runs here: by
+   * default it is a path of this server that refuses the connection, so a page's media
+   * connection fails and the call ends cleanly.
+   */
+  mediaUrl?: string;
 }
 
 export interface ResolvedOptions {
@@ -37,6 +45,8 @@ export interface ResolvedOptions {
   publicUrl: string | undefined;
   log: (line: string) => void;
   now: () => number;
+  calls: boolean;
+  mediaUrl: string | undefined;
 }
 
 export function resolveOptions(options: DevServerOptions): ResolvedOptions {
@@ -52,5 +62,7 @@ export function resolveOptions(options: DevServerOptions): ResolvedOptions {
     publicUrl: options.publicUrl,
     log: options.log ?? (testMode ? () => {} : (line) => console.log(line)),
     now: options.now ?? Date.now,
+    calls: options.calls ?? true,
+    mediaUrl: options.mediaUrl,
   };
 }

@@ -5,6 +5,8 @@ import { Control } from "./admin/control";
 import { ADMIN_PREFIX, dispatchAdmin } from "./admin/http";
 import { Switches } from "./admin/switches";
 import { AnswerChecker } from "./answers";
+import { AUTHORIZE_PATH, serveAuthorize } from "./auth/google";
+import { stopCallTimers } from "./calls";
 import { defaultAppConfig } from "./app-config";
 import { Clock } from "./clock";
 import type { Deps } from "./deps";
@@ -14,8 +16,11 @@ import { Router } from "./http/router";
 import { IdSource } from "./ids";
 import { resolveOptions, type DevServerOptions } from "./options";
 import { Hub } from "./realtime/hub";
+import { ObjectStore, STORAGE_PREFIX } from "./files/object-store";
 import { appRoutes } from "./routes/app";
+import { attachmentRoutes } from "./routes/attachments";
 import { authRoutes } from "./routes/auth";
+import { callRoutes } from "./routes/calls";
 import { chatRoutes } from "./routes/chats";
 import { keyRoutes } from "./routes/keys";
 import { meRoutes } from "./routes/me";
@@ -29,6 +34,8 @@ export interface DevServer {
   /** The socket's URL, e.g. ws://127.0.0.1:3000/v1/ws. */
   wsUrl: string;
   control: Control;
+  /** The object storage of uploads, on the same address under /storage/. */
+  files: ObjectStore;
   close(): Promise<void>;
 }
 
@@ -49,17 +56,25 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   hub.bind(deps);
 
   const router = new Router();
-  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes]) router.add(routes(deps));
+  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes, callRoutes]) router.add(routes(deps));
+  const files = await ObjectStore.open(() => clock.now(), switches);
+  router.add(attachmentRoutes(deps, files));
   router.add(unavailableRoutes());
-  const control = new Control(deps, switches, hub, checker.bugs);
+  const control = new Control(deps, switches, hub, checker.bugs, files);
 
   const onRequest = (req: IncomingMessage, res: ServerResponse) => {
     const url = new URL(req.url ?? "/", "http://devserver.invalid");
+    if (url.pathname === AUTHORIZE_PATH && req.method === "GET") {
+      serveAuthorize(deps, url, res);
+      return;
+    }
     const served = url.pathname.startsWith(ADMIN_PREFIX)
       ? dispatchAdmin({ deps, checker, control }, req, res, url)
       : url.pathname.startsWith("/v1/")
         ? dispatchApi({ deps, router, switches, checker }, req, res, url)
-        : Promise.resolve(sendError({ deps, checker }, res, notFound(`nothing at ${url.pathname}`)));
+        : url.pathname.startsWith(STORAGE_PREFIX)
+          ? files.serve(req, res, url)
+          : Promise.resolve(sendError({ deps, checker }, res, notFound(`nothing at ${url.pathname}`)));
     served.catch((error: unknown) => sendError({ deps, checker }, res, error));
   };
 
@@ -76,8 +91,12 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
       server.off("error", reject);
       resolve();
     });
+  }).catch(async (error: unknown) => {
+    await files.close();
+    throw error;
   });
   const { port } = server.address() as AddressInfo;
+  let closing: Promise<void> | undefined;
   baseUrl = `http://${hostForUrl(resolved.host)}:${port}`;
   store.appConfig = defaultAppConfig(publicUrl());
 
@@ -85,11 +104,16 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     url: baseUrl,
     wsUrl: `ws://${hostForUrl(resolved.host)}:${port}${WS_PATH}`,
     control,
-    close: () =>
-      new Promise<void>((resolve, reject) => {
+    files,
+    close: () => {
+      // A second close (a test that closed early, then its clean-up) waits for the first.
+      closing ??= new Promise<void>((resolve, reject) => {
         hub.close();
+        stopCallTimers(deps);
         server.close((error) => (error ? reject(error) : resolve()));
         server.closeAllConnections();
-      }),
+      }).finally(() => files.close());
+      return closing;
+    },
   };
 }

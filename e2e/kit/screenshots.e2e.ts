@@ -1,5 +1,3 @@
-import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { PNG } from "pngjs";
@@ -8,6 +6,7 @@ import { launchChromium, type KitBrowser } from "./support/browser";
 import { startGallery, type GalleryServer } from "./support/gallery-server";
 import { openGallery, setAppearance } from "./support/page-helpers";
 import { diffPng } from "./support/png-diff";
+import { expectReference } from "./support/reference-image";
 import { THEMES } from "./support/token-table";
 
 // The gallery's look, kept as reference images. After a deliberate change of the design, run
@@ -15,9 +14,6 @@ import { THEMES } from "./support/token-table";
 const here = dirname(fileURLToPath(import.meta.url));
 const referenceDir = join(here, "reference");
 const artifactsDir = resolve(here, "../.artifacts/kit");
-const updating = process.env.VEXO_UPDATE_REFERENCE === "1";
-/** Share of pixels allowed to differ beyond the per-channel tolerance (rasterisation noise). */
-const MAX_DIFFERING_SHARE = 0.002;
 
 let gallery: GalleryServer;
 let browser: KitBrowser;
@@ -41,19 +37,7 @@ describe("gallery reference images", () => {
     const shot = await page.screenshot({ animations: "disabled", caret: "hide" });
     await page.close();
 
-    const reference = join(referenceDir, `gallery-${theme}.png`);
-    if (updating) {
-      await writeFile(reference, shot);
-      return;
-    }
-    expect(existsSync(reference), `missing ${reference}; run once with VEXO_UPDATE_REFERENCE=1`).toBe(true);
-    const { differing, total, diffImage } = diffPng(await readFile(reference), shot);
-    if (differing / total > MAX_DIFFERING_SHARE) {
-      await mkdir(artifactsDir, { recursive: true });
-      await writeFile(join(artifactsDir, `gallery-${theme}.actual.png`), shot);
-      await writeFile(join(artifactsDir, `gallery-${theme}.diff.png`), PNG.sync.write(diffImage));
-    }
-    expect(differing / total, `${differing} of ${total} pixels differ; see ${artifactsDir}`).toBeLessThanOrEqual(MAX_DIFFERING_SHARE);
+    await expectReference(shot, referenceDir, `gallery-${theme}`, artifactsDir);
   });
 });
 

@@ -5,6 +5,7 @@ import { createServer, type ViteDevServer } from "vite";
 const repo = fileURLToPath(new URL("../../..", import.meta.url));
 const webPage = fileURLToPath(new URL("../page", import.meta.url));
 const appSrc = fileURLToPath(new URL("../../../app/src", import.meta.url));
+const appConfig = fileURLToPath(new URL("../../../app/vite.config.ts", import.meta.url));
 
 export interface HarnessServer {
   origin: string;
@@ -13,16 +14,22 @@ export interface HarnessServer {
 
 /**
  * Serves a small test page straight from app/src, on loopback: by default the one that puts the
- * browser platform on `window`. Each page keeps its own dependency cache.
+ * browser platform on `window`. Each page keeps its own dependency cache. With `appConfig` the
+ * page gets the app's own Vite configuration (React, the style sheet pipeline, build values); `define` sets build-time values.
  */
-export async function startHarness(pageRoot = webPage, cacheName = "web-harness"): Promise<HarnessServer> {
+export async function startHarness(
+  pageRoot = webPage,
+  cacheName = "web-harness",
+  options: { appConfig?: boolean; define?: Record<string, string> } = {},
+): Promise<HarnessServer> {
   const server: ViteDevServer = await createServer({
-    configFile: false,
+    configFile: options.appConfig ? appConfig : false,
     root: pageRoot,
     logLevel: "error",
     appType: "spa",
     cacheDir: fileURLToPath(new URL(`../../node_modules/.vite-${cacheName}`, import.meta.url)),
     resolve: { alias: { "@": appSrc } },
+    define: options.define ?? {},
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, fs: { allow: [repo] } },
   });
   await server.listen();

@@ -31,6 +31,8 @@ export const AVATAR_MIME = ["image/jpeg", "image/png", "image/webp", "image/gif"
 
 export const PAGE_SIZE_DEFAULT = 50;
 export const PAGE_SIZE_MAX = 100;
+/** User ids one presence request may ask about. */
+export const PRESENCE_IDS_MAX = 100;
 
 export const USERNAME_MIN_LENGTH = 5;
 export const USERNAME_MAX_LENGTH = 32;

@@ -7,9 +7,12 @@ import type { DevServer } from "../../../../devserver/src/server";
 import { keys, type CachedChats, type CachedHistory } from "@/cache";
 import { LocalDb, type OutboxItem } from "@/db";
 import { E2ee, MemoryDecryptedTable } from "@/e2ee";
+import { declineCall } from "@/lib/calls";
+import { useCall } from "@/stores/call";
 import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
+import { initialUi, useUi } from "@/stores/ui";
 import { SECURE_KEYS } from "../secure-keys";
 import { REFRESH_KEY } from "../session";
 import { ApiClient, createApi } from "../api";
@@ -26,6 +29,7 @@ afterEach(() => {
   useSession.setState(initialSession, true);
   useRealtime.setState({ status: "idle" });
   useOutbox.getState().load([]);
+  useUi.getState().reset();
 });
 
 /** A message an earlier life of the page queued and never got out. */
@@ -252,6 +256,61 @@ describe("signing out", () => {
   });
 });
 
+describe("the open chat", () => {
+  async function withGroup() {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const friend = server.control.seedUser({ phone: "+79120000997", displayName: "Борис" });
+    const chat = server.control.seedChat({ type: "group", ownerId: account.me.id, memberIds: [friend.id], title: "Друзья" });
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    await p.services.bootstrap();
+    await online();
+    return { server, account, friend, chat, p };
+  }
+
+  it("is caught up after a reconnection with what arrived while the socket was away", async () => {
+    const { server, account, friend, chat, p } = await withGroup();
+    server.control.seedMessage({ doriId: chat.id, senderId: friend.id, body: "до разрыва" });
+    const history = (await p.services.api.chats.history(chat.id, { limit: 50 }))!;
+    p.queryClient.setQueryData<CachedHistory>(keys.messages(chat.id), { pages: [history], pageParams: [null] });
+    useUi.getState().openDori(chat.id);
+
+    expect(server.control.dropSockets({ userId: account.me.id })).toBe(1);
+    // Sent while no socket of the page is open: only the catch-up can bring it.
+    server.control.seedMessage({ doriId: chat.id, senderId: friend.id, body: "пока не было связи" });
+    await vi.waitFor(
+      () => {
+        const items = p.queryClient.getQueryData<CachedHistory>(keys.messages(chat.id))?.pages[0]?.items ?? [];
+        expect(items.map((m) => m.body)).toEqual(["пока не было связи", "до разрыва"]);
+      },
+      { timeout: 3000 },
+    );
+  });
+
+  it("closes when the chat is removed, and only then", async () => {
+    const { server, account, chat, p } = await withGroup();
+    useUi.getState().openDori(chat.id);
+    server.control.push([account.me.id], { type: "dori.removed", doriId: "01900000-0000-7000-8000-000000000001" });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(useUi.getState().activeDoriId).toBe(chat.id);
+    server.control.push([account.me.id], { type: "dori.removed", doriId: chat.id });
+    await vi.waitFor(() => expect(useUi.getState().activeDoriId).toBeNull());
+    expect(p.queryClient.getQueryData(keys.dori(chat.id))).toBeUndefined();
+  });
+
+  it("and every other view state go back to the start at sign-out", async () => {
+    const { chat, p } = await withGroup();
+    const ui = useUi.getState();
+    ui.openDori(chat.id);
+    ui.toggleInfo(true);
+    ui.openSettings("devices");
+    ui.setSearch("Бор");
+    ui.jumpTo(chat.id, "01900000-0000-7000-8000-000000000002");
+    await p.services.signOut();
+    expect(useUi.getState()).toMatchObject(initialUi());
+  });
+});
+
 describe("realtime against the server", () => {
   it("acknowledges a sent message and reconnects after the server drops the socket", async () => {
     const server = await startTestServer();
@@ -373,4 +432,30 @@ it("services() throws before createServices", async () => {
   const fresh = await import("./create-services");
   expect(() => fresh.services()).toThrow("services are not initialised");
   expect(services).toBeTypeOf("function");
+});
+
+describe("calls through the composition root", () => {
+  it("learns the calls state online, rings for a peer's call, declines it, and forgets calls at sign-out", async () => {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const friend = seededAccount(server, "Борис", "boris_k");
+    const chat = server.control.seedChat({ type: "direct", ownerId: friend.me.id, memberIds: [account.me.id] });
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    await p.services.bootstrap();
+    await online();
+    await vi.waitFor(() => expect(useCall.getState().enabled).toBe(true));
+
+    const started = await call(server, "POST", `/v1/chats/${chat.id}/call`, { token: friend.token, body: { kind: "video" } });
+    await vi.waitFor(() => expect(useCall.getState().incoming?.id).toBe(started.body.call.id));
+    expect(useCall.getState().ongoing[chat.id]?.kind).toBe("video");
+
+    declineCall(useCall.getState().incoming!);
+    expect(useCall.getState().incoming).toBeNull();
+    // In a direct chat the server ends the call once the callee declines.
+    await vi.waitFor(() => expect(useCall.getState().ongoing).toEqual({}));
+    expect(server.control.runningCall(chat.id)).toBeNull();
+
+    await p.services.signOut();
+    expect(useCall.getState()).toMatchObject({ enabled: false, ongoing: {}, incoming: null, active: null });
+  });
 });

@@ -1,9 +1,11 @@
 import type { AppConfig } from "@vexo/shared";
 import type { CallEvent } from "@/events";
+import { useUi } from "@/stores/ui";
 
-// What the composition root needs of the screens and services that join it later: the view
-// store, the call engine, the update checker and the tones. The stand-ins keep the signed-in flows
-// whole until those land; each is handed in through `ServicesOptions`.
+// What the composition root needs of the view store and of the services that join it later: the
+// call engine and the tones. The stand-ins keep the signed-in flows whole until those land; each
+// is handed in through `ServicesOptions`, as is the update flow's `applyAppConfig` (the real one
+// unless a test hands in its own).
 
 /** The view store's part the event side reads: which chat is open. */
 export interface ViewSeam {
@@ -23,10 +25,11 @@ export interface CallsSeam {
   resetCalls(): Promise<void>;
 }
 
-export const noView = (): ViewSeam => ({
-  activeDoriId: () => null,
-  closeDori: () => {},
-  reset: () => {},
+/** The view store as the event side sees it. */
+export const uiView = (): ViewSeam => ({
+  activeDoriId: () => useUi.getState().activeDoriId,
+  closeDori: () => useUi.getState().openDori(null),
+  reset: () => useUi.getState().reset(),
 });
 
 export const noCalls = (): CallsSeam => ({

@@ -55,6 +55,31 @@ export function fetchHttp(state: { offline: boolean; requests: HttpRequest[] }) 
   };
 }
 
+/** Every file transfer the test platform made, in order. */
+export interface TransferLog {
+  uploads: { url: string; headers: Record<string, string>; size: number }[];
+  downloads: string[];
+}
+
+/**
+ * File transfers over Node's fetch, as the browser build makes them: a PUT with every presigned
+ * header, and a GET whose status outside 200..299 fails. No progress is reported, as natively.
+ */
+export function fetchTransfers(log: TransferLog = { uploads: [], downloads: [] }) {
+  const upload: Platform["upload"] = async (url, bytes, headers) => {
+    log.uploads.push({ url, headers, size: bytes.length });
+    const response = await fetch(url, { method: "PUT", headers, body: bytes as Uint8Array<ArrayBuffer> });
+    if (response.status < 200 || response.status > 299) throw new Error(`upload failed: HTTP ${response.status}`);
+  };
+  const download: Platform["download"] = async (url) => {
+    log.downloads.push(url);
+    const response = await fetch(url);
+    if (response.status < 200 || response.status > 299) throw new Error(`download failed: HTTP ${response.status}`);
+    return new Uint8Array(await response.arrayBuffer());
+  };
+  return { upload, download, log };
+}
+
 /** Opens a socket with the `ws` client, reporting as the browser bridge does. */
 export function connectWs(url: string, handlers: SocketHandlers, opened: WebSocket[] = []): Promise<SocketConnection> {
   return new Promise((resolve, reject) => {
@@ -80,14 +105,15 @@ export function connectWs(url: string, handlers: SocketHandlers, opened: WebSock
 export function testPlatform(store: SecureStore) {
   const network = { offline: false, requests: [] as HttpRequest[] };
   const sockets: WebSocket[] = [];
+  const transfers = fetchTransfers();
   const platform: Platform = {
     kind: "web",
     os: "web",
     oauthPlatform: "web",
     vibrancy: false,
     http: fetchHttp(network),
-    upload: async () => {},
-    download: async () => new Uint8Array(),
+    upload: transfers.upload,
+    download: transfers.download,
     connectSocket: (url, handlers) => {
       if (network.offline) return Promise.reject(new Error("Connection refused"));
       return connectWs(url, handlers, sockets);
@@ -100,5 +126,5 @@ export function testPlatform(store: SecureStore) {
     openUrl: async () => {},
     deviceName: async () => "Test laptop",
   };
-  return { platform, network, sockets };
+  return { platform, network, sockets, transfers: transfers.log };
 }

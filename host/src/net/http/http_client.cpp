@@ -95,6 +95,7 @@ struct Exchange {
   bool has_location = false;
   bool stopped_after_head = false;
   bool body_too_large = false;
+  bool streaming = false;  // the final body is being read and its pieces are told
   HttpReply reply;
 
   void reset_attempt() {
@@ -105,7 +106,7 @@ struct Exchange {
     header_list.reset();
     easy.reset();
     head_status = 0;
-    head_done = has_location = stopped_after_head = body_too_large = false;
+    head_done = has_location = stopped_after_head = body_too_large = streaming = false;
     reply = HttpReply{};
   }
 
@@ -423,6 +424,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
           exchange->stopped_after_head = true;
         if (!redirecting && !exchange->stopped_after_head && !room_for_announced_body(*exchange))
           return 0;  // ends the transfer: the body could not be held
+        if (!redirecting && !exchange->stopped_after_head && exchange->spec.on_head) {
+          exchange->streaming = true;
+          exchange->spec.on_head(exchange->head_status, exchange->reply.headers);
+        }
       }
       return total;
     }
@@ -471,7 +476,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       return 0;
     }
     // No memory for the body: the exchange fails with the client's body error.
-    return http_body::append(body, std::string_view(data, total)) ? total : 0;
+    if (!http_body::append(body, std::string_view(data, total))) return 0;
+    if (exchange->streaming && exchange->spec.on_body_chunk) exchange->spec.on_body_chunk(total);
+    return total;
   }
 };
 

@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { GROUP_MAX_MEMBERS, GROUP_TITLE_MAX_LENGTH } from "../constants";
+import { GROUP_MAX_MEMBERS, GROUP_TITLE_MAX_LENGTH, PRESENCE_IDS_MAX } from "../constants";
 import { cutText, timeSchema, urlText, uuidSchema } from "./common";
 import { memberRoleSchema } from "./enums";
 import { AVATAR_URL_MAX_LENGTH, requireOneOf, usernameSchema } from "./fields";
@@ -83,7 +83,7 @@ export const presenceQuerySchema = z.object({
   userIds: z
     .string()
     .transform((text) => text.split(",").filter((piece) => piece !== ""))
-    .pipe(z.array(uuidSchema).min(1).max(100)),
+    .pipe(z.array(uuidSchema).min(1).max(PRESENCE_IDS_MAX)),
 });
 export type PresenceQuery = z.infer<typeof presenceQuerySchema>;
 export type PresenceQueryInput = z.input<typeof presenceQuerySchema>;

@@ -1,0 +1,123 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, renderHook, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, describe, expect, it } from "vitest";
+import { seededAccount, startTestServer } from "../../../../devserver/src/testing/harness";
+import { LocalDb } from "@/db";
+import { createServices } from "@/lib/services";
+import { REFRESH_KEY } from "@/lib/session";
+import { memoryBinding, memoryStore, testPlatform } from "@/lib/testing/test-platform";
+import { useRealtime } from "@/stores/realtime";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { useChats, useDoriDetails, useDoriSummary, useMessages, usePresence, useReceipts } from ".";
+
+// The hooks as screens use them, over the composition root's REST client against the
+// development server. Plain chats only: encrypted ones are read in the Node suite next door.
+
+afterEach(() => {
+  cleanup();
+  useRealtime.setState({ presence: {} });
+});
+
+async function signedInPage() {
+  const server = await startTestServer();
+  const anna = seededAccount(server, "Анна");
+  const boris = seededAccount(server, "Борис");
+  const host = testPlatform(memoryStore({ [REFRESH_KEY]: boris.tokens.refreshToken }).store);
+  const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  createServices(host.platform, queryClient, {
+    apiUrl: server.url,
+    wsUrl: server.wsUrl,
+    db: new LocalDb(undefined, { indexedDB: new IDBFactory(), IDBKeyRange }),
+    deviceId: () => "boris-laptop",
+    binding: memoryBinding(server.url),
+  });
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <QueryClientProvider client={queryClient}>{children}</QueryClientProvider>
+  );
+  const group = server.control.seedChat({ type: "group", ownerId: anna.me.id, memberIds: [boris.me.id], title: "Друзья" });
+  const paths = () => host.network.requests.map((r) => r.url.replace(server.url, "")).filter((p) => p !== "/v1/auth/refresh");
+  return { server, anna, boris, group, wrapper, paths, network: host.network };
+}
+
+describe("data hooks", () => {
+  it("share one chat list between the list and a chat's summary", async () => {
+    const { group, wrapper, paths } = await signedInPage();
+    const { result } = renderHook(
+      () => ({
+        chats: useChats(),
+        one: useDoriSummary(group.id),
+        none: useDoriSummary(null),
+        absent: useDoriSummary("01900000-0000-7000-8000-000000000000"),
+      }),
+      { wrapper },
+    );
+    expect(result.current.one).toBeUndefined();
+    await waitFor(() => expect(result.current.chats.isSuccess).toBe(true));
+    expect(result.current.chats.data?.map((c) => c.id)).toEqual([group.id]);
+    expect(result.current.one).toMatchObject({ id: group.id, title: "Друзья" });
+    expect(result.current.none).toBeUndefined();
+    expect(result.current.absent).toBeUndefined();
+    expect(paths()).toEqual(["/v1/chats"]);
+  });
+
+  it("read details only for a chat, and history and receipts by the chat", async () => {
+    const { server, anna, group, wrapper, paths } = await signedInPage();
+    server.control.seedMessage({ doriId: group.id, senderId: anna.me.id, body: "привет" });
+    const { result, rerender } = renderHook(({ id }: { id: string | null }) => useDoriDetails(id), {
+      wrapper,
+      initialProps: { id: null as string | null },
+    });
+    expect(result.current.fetchStatus).toBe("idle");
+    expect(paths()).toEqual([]);
+    rerender({ id: group.id });
+    await waitFor(() => expect(result.current.data).toMatchObject({ id: group.id, title: "Друзья" }));
+
+    const history = renderHook(() => ({ messages: useMessages(group.id), receipts: useReceipts(group.id) }), { wrapper });
+    await waitFor(() => expect(history.result.current.messages.isSuccess && history.result.current.receipts.isSuccess).toBe(true));
+    expect(history.result.current.messages.data?.pages[0]?.items.map((m) => m.body)).toEqual(["привет"]);
+    expect(history.result.current.messages.hasNextPage).toBe(false);
+    expect(history.result.current.receipts.data).toHaveLength(2);
+    expect(paths()).toEqual([
+      `/v1/chats/${group.id}`,
+      `/v1/chats/${group.id}/messages?limit=50`,
+      `/v1/chats/${group.id}/receipts`,
+    ]);
+  });
+
+  it("ask for the presence of every avatar shown together in one request, and again for a changed id", async () => {
+    const { anna, boris, server, wrapper, paths } = await signedInPage();
+    const vera = seededAccount(server, "Вера");
+    const presenceAsked = () =>
+      paths()
+        .filter((p) => p.startsWith("/v1/presence"))
+        .map((p) => new URLSearchParams(p.split("?")[1]).get("userIds")!.split(","));
+
+    const { result, rerender } = renderHook(
+      ({ third }: { third: string | undefined }) => [usePresence(anna.me.id), usePresence(boris.me.id), usePresence(third)],
+      { wrapper, initialProps: { third: undefined as string | undefined } },
+    );
+    await waitFor(() => expect(result.current[0]).toBeDefined());
+    expect(result.current[0]).toMatchObject({ userId: anna.me.id, online: false });
+    expect(result.current[2]).toBeUndefined();
+    expect(presenceAsked()).toEqual([[anna.me.id, boris.me.id]]);
+
+    rerender({ third: vera.me.id });
+    await waitFor(() => expect(result.current[2]).toMatchObject({ userId: vera.me.id }));
+    expect(presenceAsked()).toEqual([[anna.me.id, boris.me.id], [vera.me.id]]);
+
+    // A realtime event is what keeps the entry current afterwards.
+    useRealtime.getState().setPresence([{ userId: anna.me.id, online: true, lastSeenAt: null }]);
+    await waitFor(() => expect(result.current[0]?.online).toBe(true));
+  });
+
+  it("keep presence as the events left it when the request fails", async () => {
+    const { anna, server, wrapper, paths } = await signedInPage();
+    useRealtime.getState().setPresence([{ userId: anna.me.id, online: true, lastSeenAt: null }]);
+    server.control.failNext("users.presence", { kind: "status", status: 500, code: "internal", message: "boom" });
+    const { result } = renderHook(() => usePresence(anna.me.id), { wrapper });
+    await waitFor(() => expect(paths().some((p) => p.startsWith("/v1/presence"))).toBe(true));
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    expect(result.current).toEqual({ userId: anna.me.id, online: true, lastSeenAt: null });
+  });
+});
