@@ -1,8 +1,8 @@
 // The host's web process runs in the engine's bubblewrap sandbox, and what the page needs of
-// the engine keeps working inside it: its stored data and saving files. (Media capture and the
+// the engine keeps working inside it: its stored data and saving files into the download folder. (Media capture and the
 // asset and bridge schemes are exercised inside the same sandbox by shell.e2e.ts.)
-import { existsSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { homedir } from "node:os";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type RunningHost, hostBinary, launchHost, waitForBridge } from "./support/host";
@@ -10,14 +10,19 @@ import { commandName, descendants, hostPids, parentOf } from "./support/processe
 import { waitFor } from "./support/wait-for";
 
 let host: RunningHost;
+// The user's settings folder, whose user-dirs.dirs names the download folder.
+const config = mkdtempSync(join(tmpdir(), "vexo-sandbox-config-"));
+const downloads = join(config, "Загрузки");
 
 beforeAll(async () => {
-  host = await launchHost();
+  writeFileSync(join(config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  host = await launchHost({ env: { XDG_CONFIG_HOME: config } });
   await waitForBridge(host.session);
 });
 
 afterAll(async () => {
   await host?.stop();
+  rmSync(config, { recursive: true, force: true });
 });
 
 describe("the web process sandbox", () => {
@@ -60,23 +65,42 @@ describe("the web process sandbox", () => {
 });
 
 describe("files the page makes", () => {
-  // Without a configured download folder the engine saves into the home folder.
-  it("saves an object URL through an anchor with a download attribute, and the window stays", async () => {
-    const name = `vexo-chat-backup-codes-${process.pid}-${Date.now()}.txt`;
-    const file = join(homedir(), name);
-    try {
-      await host.session.execute(
-        `const url = URL.createObjectURL(new Blob(["коды: 1234-5678"], { type: "text/plain" }));
-         const a = document.createElement("a"); a.href = url; a.download = arguments[0];
-         document.body.append(a); a.click(); a.remove();`,
-        [name],
-      );
-      await waitFor("the saved file", () => (existsSync(file) && readFileSync(file, "utf8") !== "" ? true : undefined));
-      expect(readFileSync(file, "utf8")).toBe("коды: 1234-5678");
-    } finally {
-      rmSync(file, { force: true });
-    }
+  // As the page's saveBlob does it: an anchor with a download attribute on an object URL.
+  const save = (name: string, text: string) =>
+    host.session.execute(
+      `const url = URL.createObjectURL(new Blob([arguments[1]], { type: "text/plain" }));
+       const a = document.createElement("a"); a.href = url; a.download = arguments[0];
+       document.body.append(a); a.click(); a.remove();`,
+      [name, text],
+    );
+  const saved = () => (existsSync(downloads) ? readdirSync(downloads).sort() : []);
+  const savedText = (name: string) => readFileSync(join(downloads, name), "utf8");
+
+  it("saves an object URL into the download folder under its name, and the window stays", async () => {
+    await save("резервные-коды.txt", "коды: 1234-5678");
+    await waitFor("the saved file", () => (saved().includes("резервные-коды.txt") && savedText("резервные-коды.txt") ? true : undefined));
+    expect(savedText("резервные-коды.txt")).toBe("коды: 1234-5678");
     expect(await host.session.currentUrl()).toBe("vexo://localhost/");
+  });
+
+  it("numbers a name already taken, leaving the file there as it was", async () => {
+    await save("резервные-коды.txt", "новые коды");
+    await waitFor("the second file", () => (saved().includes("резервные-коды (1).txt") ? true : undefined));
+    expect(savedText("резервные-коды (1).txt")).toBe("новые коды");
+    expect(savedText("резервные-коды.txt")).toBe("коды: 1234-5678");
+  });
+
+  it.each([
+    ["a name reaching out of the folder", "../../.bashrc", "bashrc"],
+    ["a name with the other separator", "..\\..\\autorun.inf", "autorun.inf"],
+    ["a hidden name", ".profile", "profile"],
+  ])("saves %s as a plain file inside the download folder", async (_, suggested, expected) => {
+    const before = new Set(saved());
+    await save(suggested, `содержимое ${suggested}`);
+    const added = await waitFor("the saved file", () => saved().find((name) => !before.has(name)));
+    expect(added).toBe(expected);
+    expect(savedText(added)).toBe(`содержимое ${suggested}`);
+    expect(readdirSync(config)).toEqual(["user-dirs.dirs", "Загрузки"].sort());
   });
 
   it("never shows an object URL in the window", async () => {

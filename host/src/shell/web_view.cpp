@@ -2,11 +2,14 @@
 
 #include <libsoup/soup.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "config/grant.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/download_target.hpp"
 #include "shell/ipc_call.hpp"
 #include "shell/ipc_scheme.hpp"
 #include "shell/opener.hpp"
@@ -68,6 +71,34 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   webkit_policy_decision_ignore(decision);
   if (!stays && opener_allows(target)) open_with_system(target, [](Result<void>) {});
   return TRUE;
+}
+
+// A file the page saves goes to the download folder under a safe, unused name. The engine
+// does not overwrite: should the name be taken after all by the time it writes, the download
+// fails rather than replacing that file.
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  const auto folder = download_folder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  auto path = free_download_path(
+      folder, safe_download_name(suggested ? suggested : ""), [](const auto& candidate) {
+        std::error_code unknown;
+        // A name whose state cannot be read counts as taken.
+        return std::filesystem::symlink_status(candidate, unknown).type() !=
+               std::filesystem::file_type::not_found;
+      });
+  GCharPtr uri(path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr);
+  if (!uri) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -139,6 +170,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering re
   parts.context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   WebKitWebContext* context = parts.context.get();
   confine_web_process(context);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
