@@ -36,6 +36,10 @@ constexpr std::chrono::milliseconds kLongestTimeout{0x7FFFFFFF};
 // still grows to its full size as it arrives.
 constexpr std::size_t kLargestUnlimitedPresize = std::size_t(64) << 20;
 
+// Each read from the connection takes up to this much: curl's 16 KiB default costs a
+// callback and a trip through the multi loop per 16 KiB, which a large body feels.
+constexpr long kReceiveBuffer = 256 * 1024;
+
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -251,6 +255,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeout_ms.count()));
     if (options.connect_timeout)
       curl_easy_setopt(
