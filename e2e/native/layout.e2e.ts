@@ -18,6 +18,11 @@ const artifactsDir = resolve(import.meta.dirname, "../.artifacts/native");
 
 let server: DevServer;
 let host: RunningHost | undefined;
+// The layout case compares reference images through the driver's screenshots, which without GL
+// compositing wait for a paint that a still page never makes and so never answer; that case
+// renders as with a GPU (software GL here). rendering.e2e.ts shows that both choices paint
+// the same pixels.
+const launchLayoutHost = () => launchHost({ env: { VEXO_RENDERING: "gpu" } });
 
 beforeAll(async () => {
   server = await startDevServer({ port: 0, testMode: true });
@@ -112,7 +117,7 @@ describe("the frame in the desktop window", () => {
   });
 
   it("shows each size class's layout as the window is resized, and opens dialogs from the keyboard", async (context) => {
-    host = await launchHost();
+    host = await launchLayoutHost();
     await waitForBridge(host.session);
     if (!(await restSurvives(host))) {
       context.skip("a successful net_fetch ends the host (bad_variant_access in ipc_scheme.cpp answer_for); signing in needs it");

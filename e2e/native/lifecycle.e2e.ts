@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
 import { hostPids } from "./support/processes";
+import { waitFor } from "./support/wait-for";
 
 let host: RunningHost | undefined;
 const strays: number[] = [];
@@ -18,16 +19,6 @@ afterEach(async () => {
   await host?.stop();
   host = undefined;
 });
-
-async function waitFor<T>(what: string, probe: () => T | undefined, timeoutMs = 10_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = probe();
-    if (value !== undefined) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
 
 describe("the host's life", () => {
   it("quits when the window closes", async () => {

@@ -1,6 +1,7 @@
 // Upload and download of 100 MiB over loopback through net_upload and net_download,
-// against the curl command-line tool on the same server. Prints the times, their ratio
-// and the host's peak resident memory during the download. The server runs in a child
+// against the curl command-line tool on the same server, side by side. Prints the times, their
+// ratio and the host's peak resident memory during each download, for an answer that
+// announces its length and for a chunked one that does not. The server runs in a child
 // process so that its buffers do not count as the host's.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,11 +15,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "command/command_bodies.hpp"
-#include "support/call_recorder.hpp"
 #include "support/http_test_net.hpp"
 
 using namespace vexo;
@@ -28,6 +31,21 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::size_t kSize = std::size_t(100) << 20;
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(std::size_t(n));
+  }
+  return true;
+}
+
+std::string to_hex(std::size_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%zx", value);
+  return text;
+}
 
 // Reads one request head; uploads are drained, downloads answered with kSize bytes.
 void serve(int fd, const std::string& file) {
@@ -53,14 +71,21 @@ void serve(int fd, const std::string& file) {
       left -= std::size_t(n);
     }
     const bool get = head.starts_with("GET");
+    // /chunked announces no length: the body arrives in 1 MiB chunks.
+    const bool chunked = head.starts_with("GET /chunked");
     std::string answer =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(get ? file.size() : 0) + "\r\n\r\n";
-    if (write(fd, answer.data(), answer.size()) < 0) return void(close(fd));
-    for (std::size_t sent = 0; get && sent < file.size();) {
-      ssize_t n = write(fd, file.data() + sent, file.size() - sent);
-      if (n <= 0) return void(close(fd));
-      sent += std::size_t(n);
+        chunked ? std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(get ? file.size() : 0) +
+                      "\r\n\r\n";
+    if (!write_all(fd, answer)) return void(close(fd));
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    for (std::size_t sent = 0; get && sent < file.size(); sent += kChunk) {
+      std::string_view part(file.data() + sent, std::min(kChunk, file.size() - sent));
+      if (chunked && !write_all(fd, to_hex(part.size()) + "\r\n")) return void(close(fd));
+      if (!write_all(fd, part)) return void(close(fd));
+      if (chunked && !write_all(fd, "\r\n")) return void(close(fd));
     }
+    if (chunked && !write_all(fd, "0\r\n\r\n")) return void(close(fd));
     head.clear();
   }
 }
@@ -87,23 +112,32 @@ long vm_hwm_kib() {
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double run_call(Net& net, const std::string& name, CommandArgs args) {
-  CallRecorder recorder;
+  // The answer is taken over, not copied, as the shell takes it over for the page.
+  auto answered = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> future = answered->get_future();
   auto started = Clock::now();
-  CommandCall call = recorder.call(name, std::move(args));
-  if (name == "net_upload")
-    commands::net_upload(net, call);
-  else
-    commands::net_download(net, call);
-  call = CommandCall{};
-  auto answer = recorder.wait(std::chrono::seconds(120));
-  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  if (!answer || answer->is_reject()) {
-    std::fprintf(stderr, "%s failed: %s\n", name.c_str(),
-                 answer ? answer->rejection().c_str() : "no answer");
+  {
+    CommandCall call;
+    call.name = name;
+    call.args = std::move(args);
+    call.responder =
+        Responder([answered](Answer answer) { answered->set_value(std::move(answer)); });
+    if (name == "net_upload")
+      commands::net_upload(net, call);
+    else
+      commands::net_download(net, call);
+  }
+  if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s gave no answer\n", name.c_str());
     std::exit(1);
   }
-  if (auto* bytes = std::get_if<BytesAnswer>(&answer->answer);
-      bytes && bytes->bytes.size() != kSize) {
+  Answer answer = future.get();
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  if (auto* rejected = std::get_if<RejectAnswer>(&answer)) {
+    std::fprintf(stderr, "%s failed: %s\n", name.c_str(), rejected->message.c_str());
+    std::exit(1);
+  }
+  if (auto* bytes = std::get_if<BytesAnswer>(&answer); bytes && bytes->bytes.size() != kSize) {
     std::fprintf(stderr, "download returned %zu bytes\n", bytes->bytes.size());
     std::exit(1);
   }
@@ -142,7 +176,8 @@ int main() {
   }
   pid_t server = start_server(listener);
   close(listener);
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/file";
+  const std::string base_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string url = base_url + "/file";
 
   char upload_path[] = "/tmp/vexo-transfer-bench-XXXXXX";
   int file = mkstemp(upload_path);
@@ -162,16 +197,26 @@ int main() {
     return run_curl("-X PUT -H 'Expect:' --data-binary @" + std::string(upload_path) + " " + url);
   });
 
+  // Host and curl side by side in alternating runs; the best of each counts.
+  struct Download {
+    double host = 1e9, curl = 1e9;
+    long peak_kib = 0;
+  };
+  auto download = [&](const std::string& target) {
+    Download result;
+    for (int i = 0; i < kRuns; ++i) {
+      reset_peak();
+      long base = vm_hwm_kib();
+      result.host =
+          std::min(result.host, run_call(*net, "net_download", nlohmann::json{{"url", target}}));
+      result.peak_kib = std::max(result.peak_kib, vm_hwm_kib() - base);
+      result.curl = std::min(result.curl, run_curl(target));
+    }
+    return result;
+  };
   const long before = vm_hwm_kib();
-  double host_down = 1e9;
-  long peak = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    reset_peak();
-    long base = vm_hwm_kib();
-    host_down = std::min(host_down, run_call(*net, "net_download", nlohmann::json{{"url", url}}));
-    peak = std::max(peak, vm_hwm_kib() - base);
-  }
-  double curl_down = best_of(kRuns, [&] { return run_curl(url); });
+  const Download announced = download(url);
+  const Download chunked = download(base_url + "/chunked");
 
   unlink(upload_path);
   kill(server, SIGKILL);
@@ -180,11 +225,14 @@ int main() {
   const double mib = double(kSize) / (1 << 20);
   std::printf("upload 100 MiB:   host %.3f s (%.0f MiB/s), curl %.3f s, host/curl %.2f\n", host_up,
               mib / host_up, curl_up, host_up / curl_up);
-  std::printf("download 100 MiB: host %.3f s (%.0f MiB/s), curl %.3f s, host/curl %.2f\n",
-              host_down, mib / host_down, curl_down, host_down / curl_down);
-  std::printf(
-      "download peak resident memory above the start: %.1f MiB (%.2fx the file; process "
-      "peak before downloads %.1f MiB)\n",
-      double(peak) / 1024, double(peak) / 1024 / mib, double(before) / 1024);
+  for (const auto& [what, result] :
+       {std::pair{"with Content-Length", announced}, std::pair{"chunked, no length", chunked}}) {
+    std::printf(
+        "download 100 MiB, %s: host %.3f s (%.0f MiB/s), curl %.3f s, host/curl %.2f; peak "
+        "resident memory above the start %.1f MiB (%.2fx the body)\n",
+        what, result.host, mib / result.host, result.curl, result.host / result.curl,
+        double(result.peak_kib) / 1024, double(result.peak_kib) / 1024 / mib);
+  }
+  std::printf("process peak before the downloads %.1f MiB\n", double(before) / 1024);
   return 0;
 }

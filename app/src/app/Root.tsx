@@ -38,7 +38,9 @@ export function Root() {
   return (
     <>
       <ForcedUpdate />
-      <AnimatePresence mode="wait">
+      {/* The first view is already on screen (the document paints the splash), so only a change
+          of view animates. */}
+      <AnimatePresence mode="wait" initial={false}>
         <motion.div
           key={view}
           className="h-full"

@@ -229,9 +229,35 @@ function OneScript({ text }: { text: string }) {
   return <p className="p-6 text-2xl">{text}</p>;
 }
 
+// A long list in the shape of the chat list, for scrolling in the native rendering checks.
+function LongList() {
+  return (
+    <div className="h-full overflow-auto bg-surface" data-scroll="" data-testid="long-list">
+      {Array.from({ length: 2000 }, (_, i) => (
+        <div key={i} className="flex items-center gap-3 px-4 py-2">
+          <Avatar id={`u-${i}`} name={`Собеседник ${i + 1}`} size="md" online={i % 5 === 0} />
+          <div className="flex min-w-0 flex-1 flex-col">
+            <span className="truncate font-medium text-fg">Собеседник {i + 1}</span>
+            <span className="truncate text-sm text-fg-muted">Последнее сообщение номер {i + 1}</span>
+          </div>
+          {i % 3 === 0 && <CountBadge count={(i % 40) + 1} />}
+        </div>
+      ))}
+    </div>
+  );
+}
+
 const view = new URLSearchParams(location.search).get("view");
 const page =
-  view === "latin" ? <OneScript text="Plain Latin letters" /> : view === "cyrillic" ? <OneScript text="Кириллица" /> : <Gallery />;
+  view === "latin" ? (
+    <OneScript text="Plain Latin letters" />
+  ) : view === "cyrillic" ? (
+    <OneScript text="Кириллица" />
+  ) : view === "list" ? (
+    <LongList />
+  ) : (
+    <Gallery />
+  );
 
 createRoot(document.getElementById("root")!).render(
   <MotionConfig reducedMotion="user">

@@ -1,6 +1,6 @@
 // Reading the host's processes from /proc: which processes run the host binary for a given
-// runtime directory, their descendants (the web and network processes), start times and
-// memory.
+// runtime directory, their descendants (the web and network processes, the sandbox's helpers)
+// and their memory.
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 
 function pids(): number[] {
@@ -59,14 +59,6 @@ export function descendants(root: number): number[] {
     }
   }
   return found;
-}
-
-/** When the process started, in milliseconds since the epoch (10 ms resolution). */
-export function startedAtMs(pid: number, clockTicksPerSecond = 100): number {
-  const ticks = Number(statFields(pid)[19]);
-  const bootLine = readOr("/proc/stat", "").split("\n").find((line) => line.startsWith("btime "));
-  const bootSeconds = Number(bootLine?.split(" ")[1] ?? 0);
-  return bootSeconds * 1000 + (ticks * 1000) / clockTicksPerSecond;
 }
 
 export function commandName(pid: number): string {

@@ -15,6 +15,7 @@
 #include "runtime/runtime.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/csp_header.hpp"
+#include "shell/engine_setup.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/restart.hpp"
 #include "shell/shell_commands.hpp"
@@ -266,6 +267,8 @@ Result<ShellBuilder::Built> ShellBuilder::build(std::unique_ptr<config::AppConfi
     }
   }
 
+  const Rendering rendering = rendering_for_this_machine();
+  prepare_rendering(rendering);
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 
   parts->config = std::move(config);
@@ -292,7 +295,7 @@ Result<ShellBuilder::Built> ShellBuilder::build(std::unique_ptr<config::AppConfi
   bool automation = parts->launch.automation;
 
   auto shell = std::make_unique<Shell>(std::move(parts));
-  auto web = create_web_view(*shell, automation);
+  auto web = create_web_view(*shell, automation, rendering);
   if (!web) return fail(web.error());
   raw_parts->web = std::move(web).value();
   raw_parts->window->set_content(GTK_WIDGET(raw_parts->web.view));

@@ -2,16 +2,20 @@
 
 #include <libsoup/soup.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "config/grant.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/download_target.hpp"
 #include "shell/ipc_call.hpp"
 #include "shell/ipc_scheme.hpp"
 #include "shell/opener.hpp"
 #include "shell/permission_decision.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup_report.hpp"
 
 namespace vexo::shell {
 
@@ -30,18 +34,35 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
   webkit_user_script_unref(script);
 }
 
+// An object URL the page made (blob:vexo://localhost/<id>): what the page saves as a file
+// through an anchor with a download attribute.
+bool is_app_object_url(std::string_view uri) {
+  return uri.starts_with("blob:") && on_app_origin(uri.substr(5));
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The window shows only the app: a document from anywhere else (an object URL the page
+    // navigated to) never replaces it. An anchor's download attribute makes the engine save
+    // such a URL as a file without asking here.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri =
+        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || !uri ||
+        on_app_origin(uri))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
   bool stays = on_app_origin(target) || target.starts_with("about:");
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (stays || is_app_object_url(target))) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -50,6 +71,34 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   webkit_policy_decision_ignore(decision);
   if (!stays && opener_allows(target)) open_with_system(target, [](Result<void>) {});
   return TRUE;
+}
+
+// A file the page saves goes to the download folder under a safe, unused name. The engine
+// does not overwrite: should the name be taken after all by the time it writes, the download
+// fails rather than replacing that file.
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  const auto folder = download_folder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  auto path = free_download_path(
+      folder, safe_download_name(suggested ? suggested : ""), [](const auto& candidate) {
+        std::error_code unknown;
+        // A name whose state cannot be read counts as taken.
+        return std::filesystem::symlink_status(candidate, unknown).type() !=
+               std::filesystem::file_type::not_found;
+      });
+  GCharPtr uri(path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr);
+  if (!uri) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -111,7 +160,7 @@ std::string launch_values_script(const std::string& key_hex, const nlohmann::jso
          ",configurable:true});";
 }
 
-Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
+Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering rendering) {
   const auto& config = shell.config();
   std::string data = data_dir(g_get_user_data_dir(), config.identifier);
   std::string cache = data_dir(g_get_user_cache_dir(), config.identifier);
@@ -120,6 +169,8 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
   WebViewParts parts;
   parts.context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   WebKitWebContext* context = parts.context.get();
+  confine_web_process(context);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
@@ -146,6 +197,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
   webkit_settings_set_enable_webrtc(settings.get(), TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  apply_rendering(settings.get(), rendering);
   // Only for automated runs, where no camera or microphone exists.
   if (automation) webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
 
@@ -159,6 +211,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation) {
   g_signal_connect(parts.view, "web-process-terminated", G_CALLBACK(on_process_terminated), &shell);
   g_signal_connect(parts.view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), &shell);
+  report_startup_when_asked(parts.view);
   return parts;
 }
 

@@ -94,5 +94,45 @@ TEST(NetDownload, BodyAboveTheLimitIsRefused) {
   }
 }
 
+TEST(NetDownload, ChunkedBodyOfUnknownLengthArrivesWhole) {
+  auto net = make_test_net();
+  const std::string big = pattern_bytes(3u << 20);
+  HttpTestServer server([&](const HttpTestRequest&) {
+    HttpTestReply reply;
+    std::string bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // Uneven pieces, so the room grows many times.
+    for (std::size_t at = 0, step = 1; at < big.size(); at += step, step = step * 3 % 70001 + 1) {
+      std::size_t size = std::min(step, big.size() - at);
+      char length[32];
+      std::snprintf(length, sizeof length, "%zx\r\n", size);
+      bytes += length + big.substr(at, size) + "\r\n";
+    }
+    reply.parts.push_back({std::chrono::milliseconds(0), bytes + "0\r\n\r\n"});
+    return reply;
+  });
+  auto answer = run_transfer(*net, "net_download", nlohmann::json{{"url", server.url("/x")}});
+  ASSERT_TRUE(answer && std::holds_alternative<BytesAnswer>(answer->answer))
+      << (answer && answer->is_reject() ? answer->rejection() : "");
+  EXPECT_TRUE(bytes_of(*answer) == big);
+}
+
+TEST(NetDownload, AnnouncedLengthOverTheLimitIsRefusedBeforeTheBodyComes) {
+  NetConfig config = test_net_config();
+  config.download_max_bytes = 1 << 20;
+  auto net = make_test_net(config);
+  HttpTestServer server([](const HttpTestRequest&) {
+    // The head announces 2 MiB; the body would come only after the test has stopped waiting.
+    HttpTestReply reply;
+    reply.parts.push_back({std::chrono::milliseconds(0), http_head(200, {}, 2u << 20)});
+    reply.parts.push_back({std::chrono::seconds(60), std::string(2u << 20, 'b')});
+    return reply;
+  });
+  auto answer = run_transfer(*net, "net_download", nlohmann::json{{"url", server.url("/big")}});
+  ASSERT_TRUE(answer && answer->is_reject());
+  EXPECT_EQ(answer->rejection(),
+            "response body exceeds the download limit of 1048576 bytes for url (" +
+                server.url("/big") + ")");
+}
+
 }  // namespace
 }  // namespace vexo::testing

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "net/http/body_buffer.hpp"
 #include "net/http/curl_handles.hpp"
 #include "net/http/http_error.hpp"
 #include "net/http/http_token.hpp"
@@ -30,6 +31,14 @@ namespace {
 // days a limit cannot be told from none, and larger values risk overflow in its clock
 // arithmetic.
 constexpr std::chrono::milliseconds kLongestTimeout{0x7FFFFFFF};
+
+// Without a body limit, an announced length is trusted only this far up front; a longer body
+// still grows to its full size as it arrives.
+constexpr std::size_t kLargestUnlimitedPresize = std::size_t(64) << 20;
+
+// Each read from the connection takes up to this much: curl's 16 KiB default costs a
+// callback and a trip through the multi loop per 16 KiB, which a large body feels.
+constexpr long kReceiveBuffer = 256 * 1024;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -246,6 +255,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeout_ms.count()));
     if (options.connect_timeout)
       curl_easy_setopt(
@@ -417,6 +427,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         if (!redirecting && exchange->spec.read_body &&
             !exchange->spec.read_body(exchange->head_status))
           exchange->stopped_after_head = true;
+        if (!redirecting && !exchange->stopped_after_head && !room_for_announced_body(*exchange))
+          return 0;  // ends the transfer: the body could not be held
         if (!redirecting && !exchange->stopped_after_head && exchange->spec.on_head) {
           exchange->streaming = true;
           exchange->spec.on_head(exchange->head_status, exchange->reply.headers);
@@ -441,6 +453,24 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     return total;
   }
 
+  // Makes room for the length the final head announces; false for a length over the
+  // request's limit, which fails the exchange with the limit's text before any body is read.
+  // Room that cannot be had up front is left to the body's own growth.
+  static bool room_for_announced_body(Exchange& exchange) {
+    const int status = exchange.head_status;
+    if (exchange.spec.method == "HEAD" || status == 204 || status == 304) return true;
+    auto length = http_body::announced_length(exchange.reply.headers);
+    if (!length) return true;
+    const auto& limit = exchange.spec.max_body_bytes;
+    if (limit && *length > *limit) {
+      exchange.body_too_large = true;
+      return false;
+    }
+    http_body::presize(exchange.reply.body,
+                       std::min(*length, limit.value_or(kLargestUnlimitedPresize)));
+    return true;
+  }
+
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     const std::size_t total = size * count;
@@ -450,7 +480,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       exchange->body_too_large = true;
       return 0;
     }
-    body.append(data, total);
+    // No memory for the body: the exchange fails with the client's body error.
+    if (!http_body::append(body, std::string_view(data, total))) return 0;
     if (exchange->streaming && exchange->spec.on_body_chunk) exchange->spec.on_body_chunk(total);
     return total;
   }
