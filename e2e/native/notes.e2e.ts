@@ -2,7 +2,7 @@
 // host's page over WebKit's mock capture devices and the GStreamer plugins the bootstrap installs.
 import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { bundleProbe } from "./support/bundle-probe";
+import { bundleProbe, probeCaller } from "./support/bundle-probe";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 import type { RecordedVoice } from "./support/notes-probe";
 
@@ -19,17 +19,7 @@ afterAll(async () => {
   await host?.stop();
 });
 
-/** Runs one of the probe's operations in the host's page; a rejection comes back as its text. */
-async function inPage<T>(operation: string, ...args: unknown[]): Promise<T> {
-  const answer = await host!.session.executeAsync(
-    `const args = [...arguments]; const done = args.pop();
-     window.notesProbe[${JSON.stringify(operation)}](...args).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
-    args,
-  );
-  const settled = answer as { ok: true; value: T } | { ok: false; error: string };
-  if (!settled.ok) throw new Error(settled.error);
-  return settled.value;
-}
+const inPage = probeCaller(() => host!.session, "notesProbe");
 
 describe("notes in the desktop window", () => {
   it("picks MP4 for both kinds: the engine's recorder offers no WebM here", async () => {
