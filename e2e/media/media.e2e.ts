@@ -1,7 +1,8 @@
 import { randomBytes } from "node:crypto";
-import { readFile } from "node:fs/promises";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import type { Attachment, Message } from "@vexo/shared";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
@@ -27,7 +28,16 @@ let browser: KitBrowser;
 beforeAll(async () => {
   server = await startDevServer({ port: 0, testMode: true });
   pages = await startHarness(join(here, "page"), "media-page", { appConfig: true });
-  browser = await launchChromium();
+  // Fake capture devices that ask nobody; the microphone plays a second of silence, then a
+  // second of tone, over and over.
+  await mkdir(artifactsDir, { recursive: true });
+  const microphone = join(artifactsDir, "microphone.wav");
+  await writeFile(microphone, Buffer.from(wav(2, 440, 48_000, 1), "base64"));
+  browser = await launchChromium([
+    "--use-fake-device-for-media-stream",
+    "--use-fake-ui-for-media-stream",
+    `--use-file-for-fake-audio-capture=${microphone}`,
+  ]);
 });
 
 afterAll(async () => {
@@ -71,7 +81,7 @@ async function setUp(chat: "group" | "direct" = "group", autoDownload = true) {
   await page.waitForFunction(() => window.mediaReady === true);
   await page.evaluate((on) => window.mediaPage.setAutoDownload(on), autoDownload);
   await page.evaluate((c) => window.mediaPage.start(c), config);
-  return { page, anna, boris, borisToken, borisKeyId: (borisKey as { id: string }).id, doriId };
+  return { page, anna, boris, borisToken, borisKeyId: (borisKey as { id: string }).id, doriId, config };
 }
 
 async function rest(token: string, method: string, path: string, body?: unknown): Promise<unknown> {
@@ -107,8 +117,8 @@ const picture = (name: string, width: number, height: number, bands = ["#5b3fe0"
   bands,
 });
 
-/** A mono 16-bit WAV of a tone: something every engine plays. */
-function wav(seconds: number, hz = 440, rate = 8000): string {
+/** A mono 16-bit WAV of a tone, after `silent` seconds of silence: something every engine plays. */
+function wav(seconds: number, hz = 440, rate = 8000, silent = 0): string {
   const samples = Math.round(seconds * rate);
   const data = Buffer.alloc(44 + samples * 2);
   data.write("RIFF", 0);
@@ -123,7 +133,7 @@ function wav(seconds: number, hz = 440, rate = 8000): string {
   data.writeUInt16LE(16, 34);
   data.write("data", 36);
   data.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 8000), 44 + i * 2);
+  for (let i = Math.round(silent * rate); i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 8000), 44 + i * 2);
   return data.toString("base64");
 }
 
@@ -359,5 +369,107 @@ describe("uploads from the browser", () => {
     for (const [r, g, b] of white.rgba) expect(Math.min(r!, g!, b!), `white, not ${[r, g, b]}`).toBeGreaterThan(245);
     // The browser build shows the image at its own address.
     expect(await page.evaluate((url) => window.mediaPage.mediaSrc(url), clear.avatarUrl!)).toBe(clear.avatarUrl);
+  });
+});
+
+describe("note recording", () => {
+  const VOICE = "Записать голосовое (нажмите ещё раз, чтобы отправить)";
+  const history = async (token: string, doriId: string) =>
+    ((await rest(token, "GET", `/v1/chats/${doriId}/messages?limit=50`)) as { items: Message[] }).items;
+  const uploads = () => server.control.storageTransfers().slice(transfersBefore).filter((t) => t.method === "PUT");
+
+  /** Opens the recording bar from the record button and waits until it records. */
+  async function startRecording(page: Page, button: string) {
+    await page.getByRole("button", { name: button }).click();
+    await page.locator('button[aria-label="Отправить запись"]:enabled').waitFor();
+  }
+  const barClosed = (page: Page) => page.getByTestId("note-recorder").waitFor({ state: "detached" });
+
+  it("sends a recorded voice note with its waveform; the peer gets it and it plays with one download", async () => {
+    const { page, doriId, borisToken } = await setUp();
+    await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
+    await startRecording(page, VOICE);
+    // Past the first second of silence and into the tone.
+    await page.getByTestId("note-clock").filter({ hasText: "0:02" }).waitFor();
+    await page.getByRole("button", { name: "Отправить запись" }).click();
+    await barClosed(page);
+
+    await expect.poll(async () => (await history(borisToken, doriId)).length, { timeout: 20_000 }).toBe(1);
+    const [sent] = await history(borisToken, doriId);
+    expect(sent!.body ?? "").toBe("");
+    const note = sent!.attachments[0] as Attachment;
+    expect(note).toMatchObject({ kind: "voice", mime: "audio/webm", encrypted: false });
+    expect(note.fileName).toMatch(/^voice-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.webm$/);
+    expect(note.durationMs).toBeGreaterThanOrEqual(1500);
+    expect(note.durationMs).toBeLessThan(10_000);
+    // 64 levels in time order: the silence first, the tone's full height later.
+    const levels = [...Buffer.from(note.waveform!, "base64")];
+    expect([note.waveform!.length, levels.length]).toEqual([88, 64]);
+    expect(levels[0]).toBeLessThan(40);
+    expect(Math.max(...levels)).toBe(255);
+    expect(levels.indexOf(255)).toBeGreaterThan(16);
+
+    expect(await page.evaluate((d) => window.mediaPage.show(d), doriId)).toBe(1);
+    const bars = message(page, 0).getByRole("slider", { name: "Позиция" }).locator("span");
+    expect(await bars.count()).toBe(64);
+    await page.waitForFunction(() => document.querySelector("audio")?.src.startsWith("blob:") === true);
+    await message(page, 0).getByRole("button", { name: "Слушать" }).click();
+    await page.waitForFunction(() => {
+      const audio = document.querySelector("audio");
+      return audio !== null && !audio.paused && audio.currentTime > 0;
+    });
+    expect(uploads()).toHaveLength(1);
+    expect(downloads()).toHaveLength(1);
+  });
+
+  it("drops a recording under 600 ms as too short and sends nothing", async () => {
+    const { page, doriId, borisToken } = await setUp();
+    await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
+    await startRecording(page, VOICE);
+    await page.getByRole("button", { name: "Отправить запись" }).click();
+    await page.getByText("Слишком короткая запись").waitFor();
+    await barClosed(page);
+    expect(uploads()).toEqual([]);
+    expect(await history(borisToken, doriId)).toEqual([]);
+  });
+
+  it("says so when the microphone is refused", async () => {
+    const { page, doriId } = await setUp();
+    // The fake capture UI grants every request whatever the site's permission says, so the
+    // refusal is the one Chromium gives a denied site.
+    await page.evaluate(() => {
+      navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException("Permission denied", "NotAllowedError"));
+    });
+    await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
+    await page.getByRole("button", { name: VOICE }).click();
+    await page.getByText("Нет доступа к микрофону или камере. Разрешите его в настройках системы").waitFor();
+    await barClosed(page);
+    expect(await page.getByRole("button", { name: VOICE }).count()).toBe(1);
+  });
+
+  it("keeps video-note mode over a reload and sends a video note by itself at one minute", async () => {
+    const { page, doriId, borisToken, config } = await setUp();
+    await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
+    await page.getByRole("button", { name: "Переключить на видеосообщение" }).click();
+    await page.reload();
+    await page.waitForFunction(() => window.mediaReady === true);
+    await page.evaluate((c) => window.mediaPage.start(c), config);
+    await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
+    await page.getByRole("button", { name: "Переключить на голосовое" }).waitFor();
+
+    await page.clock.install();
+    await startRecording(page, "Записать видеосообщение");
+    await page.getByText("Запись видеосообщения").waitFor();
+    expect(await page.locator("video").evaluate((video: HTMLVideoElement) => video.srcObject instanceof MediaStream)).toBe(true);
+    // A moment of real recording, then the rest of the minute at once.
+    await page.getByTestId("note-clock").filter({ hasText: "0:02" }).waitFor();
+    await page.clock.fastForward("00:58");
+    await barClosed(page);
+
+    await expect.poll(async () => (await history(borisToken, doriId)).length, { timeout: 20_000 }).toBe(1);
+    const note = (await history(borisToken, doriId))[0]!.attachments[0] as Attachment;
+    expect(note).toMatchObject({ kind: "video_note", mime: "video/webm", durationMs: 60_000, waveform: null });
+    expect(note.fileName).toMatch(/^video-note-.*\.webm$/);
+    expect(note.size).toBeGreaterThan(0);
   });
 });

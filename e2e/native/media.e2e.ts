@@ -6,7 +6,7 @@ import type { Attachment, PresignResponse } from "@vexo/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { OutboxFile } from "../../app/src/db";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { bundleProbe } from "./support/bundle-probe";
+import { bundleProbe, probeCaller } from "./support/bundle-probe";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 import type { ProbeAnswer, ProbeRequest } from "./support/media-probe";
 
@@ -43,17 +43,7 @@ async function rest<T>(token: string, method: string, path: string, body?: unkno
   return (await response.json()) as T;
 }
 
-/** Runs one of the probe's operations in the host's page; a rejection comes back as its text. */
-async function inPage<T>(operation: string, ...args: unknown[]): Promise<T> {
-  const answer = await host!.session.executeAsync(
-    `const args = [...arguments]; const done = args.pop();
-     window.mediaProbe[${JSON.stringify(operation)}](...args).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
-    args,
-  );
-  const settled = answer as { ok: true; value: T } | { ok: false; error: string };
-  if (!settled.ok) throw new Error(settled.error);
-  return settled.value;
-}
+const inPage = probeCaller(() => host!.session, "mediaProbe");
 
 const transfersOf = (attachmentId: string) =>
   server.control.storageTransfers().filter((t) => t.key === `attachments/${attachmentId}`).map((t) => [t.method, t.status]);

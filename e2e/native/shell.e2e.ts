@@ -285,6 +285,27 @@ describe("media capture", () => {
     );
     expect(answer).toEqual(kinds);
   });
+
+  it("refuses a framed document of another origin", async () => {
+    await host.session.execute(`const frame = document.createElement("iframe");
+      frame.id = "capture-frame"; frame.sandbox = "allow-scripts"; frame.src = "/index.html";
+      document.body.appendChild(frame);`);
+    await host.session.switchToFrame(await host.session.findElement("#capture-frame"));
+    try {
+      const deadline = Date.now() + 10_000;
+      while ((await host.session.execute("return document.readyState;")) !== "complete" && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 100));
+      }
+      const answer = await host.session.executeAsync(`const done = arguments[0];
+        navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(
+          (stream) => { stream.getTracks().forEach((t) => t.stop()); done("granted"); }, (e) => done(e.name));`);
+      expect(await host.session.execute("return String(window.origin);")).toBe("null");
+      expect(answer).toBe("NotAllowedError");
+    } finally {
+      await host.session.switchToFrame(null);
+      await host.session.execute(`document.getElementById("capture-frame").remove();`);
+    }
+  });
 });
 
 describe("single instance", () => {

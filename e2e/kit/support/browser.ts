@@ -8,13 +8,16 @@ export interface KitBrowser {
 }
 
 /** The shared Chromium launch, fixed to the locale, zone and scale the reference images use. */
-export async function launchChromium(): Promise<KitBrowser> {
-  const { context, close } = await launchSharedChromium({
-    viewport: { width: 1280, height: 900 },
-    deviceScaleFactor: 1,
-    locale: "ru-RU",
-    timezoneId: "UTC",
-  });
+export async function launchChromium(extraArgs: readonly string[] = []): Promise<KitBrowser> {
+  const { context, close } = await launchSharedChromium(
+    {
+      viewport: { width: 1280, height: 900 },
+      deviceScaleFactor: 1,
+      locale: "ru-RU",
+      timezoneId: "UTC",
+    },
+    extraArgs,
+  );
   return {
     context,
     newPage: async ({ width = 1280, height = 900, reducedMotion = false } = {}) => {

@@ -6,9 +6,11 @@ import { MotionConfig } from "framer-motion";
 import { useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { MessageAttachments } from "@/features/conversation/MessageAttachments";
+import { NoteButtons } from "@/features/conversation/NoteButtons";
+import { NoteRecorderBar } from "@/features/conversation/NoteRecorderBar";
 import { fromBase64 } from "@/lib/base64";
 import { mediaSrc, uploadAttachment, uploadAvatar } from "@/lib/media";
-import { packWaveform } from "@/lib/recorder";
+import { packWaveform, storedNoteMode, type NoteKind } from "@/lib/recorder";
 import { services } from "@/lib/services";
 import { useOutbox } from "@/stores/outbox";
 import { useSession } from "@/stores/session";
@@ -21,6 +23,32 @@ import type { FileSpec, MediaPage } from "../support/media-window";
 // attachment views of a chat's history; never shipped.
 
 let showMessages: (messages: Message[]) => void = () => undefined;
+// Asked for before the first render has run its effects, the chat waits here.
+let notesChat: string | null = null;
+let showNotes: (doriId: string) => void = (doriId) => {
+  notesChat = doriId;
+};
+
+/** The composer's note corner: the record buttons, and the bar while recording. */
+function NoteCorner() {
+  const [doriId, setDoriId] = useState<string | null>(notesChat);
+  const [mode, setMode] = useState<NoteKind>(storedNoteMode);
+  const [recording, setRecording] = useState(false);
+  useEffect(() => {
+    showNotes = setDoriId;
+    if (notesChat !== null) setDoriId(notesChat);
+  }, []);
+  if (doriId === null) return null;
+  return (
+    <div className="mx-4 mt-[280px] flex items-center gap-2" data-testid="note-corner">
+      {recording ? (
+        <NoteRecorderBar kind={mode} doriId={doriId} encrypted={false} onDone={() => setRecording(false)} />
+      ) : (
+        <NoteButtons mode={mode} onModeChange={setMode} onRecord={() => setRecording(true)} />
+      )}
+    </div>
+  );
+}
 
 function Conversation() {
   const [messages, setMessages] = useState<Message[]>([]);
@@ -94,6 +122,7 @@ window.mediaPage = {
       <QueryClientProvider client={queryClient}>
         <MotionConfig reducedMotion="user">
           <TooltipProvider>
+            <NoteCorner />
             <Conversation />
             <Toaster />
           </TooltipProvider>
@@ -135,6 +164,8 @@ window.mediaPage = {
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     return messages.length;
   },
+
+  composeNotes: (doriId) => showNotes(doriId),
 
   setAutoDownload: (on) => useSettings.getState().set("autoDownload", on),
 

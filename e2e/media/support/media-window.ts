@@ -33,6 +33,8 @@ export interface MediaPage {
   send(doriId: string, files: OutboxFile[], text?: string): Promise<void>;
   /** Draws the chat's history, oldest first, each message's attachments in its own block. */
   show(doriId: string): Promise<number>;
+  /** Shows the composer's record buttons for a chat without encryption; the bar opens from them. */
+  composeNotes(doriId: string): void;
   setAutoDownload(on: boolean): void;
   uploadAvatar(file: FileSpec): Promise<Me>;
   /** RGBA at each point of the image behind a URL, and its size. */

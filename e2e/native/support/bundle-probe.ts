@@ -1,5 +1,6 @@
 import { resolve } from "node:path";
 import { build } from "esbuild";
+import type { Session } from "./webdriver";
 
 const repoRoot = resolve(import.meta.dirname, "../../..");
 
@@ -17,4 +18,21 @@ export async function bundleProbe(entry: string): Promise<string> {
     logLevel: "silent",
   });
   return result.outputFiles[0]!.text;
+}
+
+/**
+ * Calls the operations of a probe that put itself on `window[name]` in the host's page; a
+ * rejection comes back as its text.
+ */
+export function probeCaller(session: () => Session, name: string) {
+  return async <T>(operation: string, ...args: unknown[]): Promise<T> => {
+    const answer = await session().executeAsync(
+      `const args = [...arguments]; const done = args.pop();
+       window[${JSON.stringify(name)}][${JSON.stringify(operation)}](...args).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
+      args,
+    );
+    const settled = answer as { ok: true; value: T } | { ok: false; error: string };
+    if (!settled.ok) throw new Error(settled.error);
+    return settled.value;
+  };
 }

@@ -24,12 +24,17 @@ export const CHROMIUM_LAUNCH = {
   ],
 } satisfies LaunchOptions;
 
-/** That Chromium with a fresh profile. */
+/** That Chromium with a fresh profile; `extraArgs` are added to its command line. */
 export async function launchChromium(
   contextOptions: Omit<Parameters<typeof chromium.launchPersistentContext>[1], keyof LaunchOptions> = {},
+  extraArgs: readonly string[] = [],
 ): Promise<Chromium> {
   const profile = await mkdtemp(join(tmpdir(), "vexo-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, { ...contextOptions, ...CHROMIUM_LAUNCH });
+  const context = await chromium.launchPersistentContext(profile, {
+    ...contextOptions,
+    ...CHROMIUM_LAUNCH,
+    args: [...CHROMIUM_LAUNCH.args, ...extraArgs],
+  });
   return {
     context,
     close: async () => {

@@ -201,10 +201,14 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering re
   // Only for automated runs, where no camera or microphone exists.
   if (automation) webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
 
-  parts.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content.get(), "settings",
-                                            settings.get(), "is-controlled-by-automation",
-                                            automation ? TRUE : FALSE, nullptr));
+  // The page's sounds start without a gesture, so that an incoming call rings in a window
+  // nobody has touched yet.
+  auto policies =
+      adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  parts.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                   content.get(), "settings", settings.get(), "is-controlled-by-automation",
+                   automation ? TRUE : FALSE, "website-policies", policies.get(), nullptr));
   g_signal_connect(parts.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(parts.view, "permission-request", G_CALLBACK(on_permission_request), &shell);
   g_signal_connect(parts.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
