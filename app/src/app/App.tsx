@@ -1,6 +1,7 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
+import { DeepLinks } from "./DeepLinks";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Root } from "./Root";
 
@@ -9,6 +10,7 @@ export function App({ queryClient }: { queryClient: QueryClient }) {
     <QueryClientProvider client={queryClient}>
       <MotionConfig reducedMotion="user">
         <TooltipProvider>
+          <DeepLinks />
           <ErrorBoundary>
             <Root />
           </ErrorBoundary>
