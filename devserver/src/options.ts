@@ -25,6 +25,8 @@ export interface DevServerOptions {
   log?: (line: string) => void;
   /** Time source in milliseconds since the epoch. */
   now?: () => number;
+  /** Record ids from this seed instead of at random (screenshots that show avatar colours). */
+  idSeed?: number;
 }
 
 export interface ResolvedOptions {
@@ -37,6 +39,7 @@ export interface ResolvedOptions {
   publicUrl: string | undefined;
   log: (line: string) => void;
   now: () => number;
+  idSeed: number | undefined;
 }
 
 export function resolveOptions(options: DevServerOptions): ResolvedOptions {
@@ -52,5 +55,6 @@ export function resolveOptions(options: DevServerOptions): ResolvedOptions {
     publicUrl: options.publicUrl,
     log: options.log ?? (testMode ? () => {} : (line) => console.log(line)),
     now: options.now ?? Date.now,
+    idSeed: options.idSeed,
   };
 }
