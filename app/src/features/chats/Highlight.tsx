@@ -1,4 +1,4 @@
-import { snippet } from "./highlight";
+import { snippet } from "./snippet";
 
 /** A found message's text from a little before the query, the query itself marked. */
 export function Highlight({ text, query }: { text: string; query: string }) {

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { ME, PEER, msg, summary } from "@/cache/cache-fixture";
 import type { DoriFilter } from "@/stores/ui";
 import { filterChats } from "./filter";
-import { findIgnoringCase, snippet } from "./highlight";
+import { findIgnoringCase, snippet } from "./snippet";
 import { previewText } from "./preview-text";
 import { mergeHits } from "./search-hits";
 
