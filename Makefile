@@ -5,8 +5,12 @@ HOST_BUILD := $(BUILD_DIR)/host
 RESULTS := $(BUILD_DIR)/test-results
 JOBS ?= $(shell nproc)
 NETNS := scripts/in-loopback-netns
+FUZZ_BUILD := $(BUILD_DIR)/fuzz
+# Seconds per fuzz target: short in `make test`, longer in `make fuzz` (all targets run at once).
+FUZZ_TEST_SECONDS ?= 30
+FUZZ_SECONDS ?= 600
 
-.PHONY: all bootstrap build page host test test-host test-page test-e2e run bench format clean
+.PHONY: all bootstrap build page host test test-host test-page test-e2e test-fuzz fuzz fuzz-build run bench format clean
 
 all: build
 
@@ -30,6 +34,7 @@ test: build
 	$(MAKE) --no-print-directory test-host || status=1; \
 	$(MAKE) --no-print-directory test-page || status=1; \
 	$(MAKE) --no-print-directory test-e2e || status=1; \
+	$(MAKE) --no-print-directory test-fuzz || status=1; \
 	node scripts/summarize-results.mjs $(RESULTS) || status=1; \
 	exit $$status
 
@@ -46,6 +51,21 @@ test-e2e:
 	@mkdir -p $(RESULTS)
 	$(NETNS) scripts/with-test-services npx vitest run --root e2e --passWithNoTests --reporter=default --reporter=junit \
 	  --outputFile.junit=$(abspath $(RESULTS))/e2e.xml
+
+# libFuzzer targets (clang, ASan + UBSan) over the host's readers of outside input; they read
+# the page's asset table from the host build, so the host is built first.
+fuzz-build:
+	cmake -S host/fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVEXO_HOST_BUILD_DIR=$(abspath $(HOST_BUILD)) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+test-fuzz: fuzz-build
+	@mkdir -p $(RESULTS)
+	$(NETNS) scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS) $(abspath $(RESULTS))/fuzz.xml
+
+fuzz: bootstrap
+	@$(MAKE) --no-print-directory host fuzz-build
+	$(NETNS) scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 run: build
 	scripts/run-dev

@@ -185,10 +185,30 @@ describe("the page's REST client against the server", () => {
     expect((await boris.api.chats.history(direct.id))!.items[0]!.envelopes).toEqual(envelopes.slice(1));
   });
 
+  it("places, answers, leaves and declines calls", async () => {
+    const server = await startTestServer();
+    const anna = seededPage(server, "Анна", "anna_k");
+    const boris = seededPage(server, "Борис", "boris_k");
+    const vera = seededPage(server, "Вера", "vera_k");
+    const group = server.control.seedChat({ type: "group", ownerId: anna.me.id, memberIds: [boris.me.id, vera.me.id], title: "Команда" });
+
+    expect(await anna.api.calls.state()).toEqual({ enabled: true, calls: [] });
+    const started = (await anna.api.calls.start(group.id, "video"))!;
+    expect(started.call).toMatchObject({ doriId: group.id, kind: "video", participants: [anna.me.id] });
+    expect(started.url.startsWith("ws://127.0.0.1:")).toBe(true);
+    const joined = (await boris.api.calls.join(group.id))!;
+    expect(joined.call.participants).toEqual([anna.me.id, boris.me.id]);
+    await vera.api.calls.decline(group.id);
+    expect((await vera.api.calls.state())!.calls).toEqual([joined.call]);
+    await anna.api.calls.leave(group.id);
+    await boris.api.calls.leave(group.id);
+    expect(await vera.api.calls.state()).toEqual({ enabled: true, calls: [] });
+    await expect(boris.api.calls.join(group.id)).rejects.toMatchObject({ status: 404, code: "not_found" });
+  });
+
   it.each<[string, (api: Api) => Promise<unknown>]>([
-    ["calls", (api) => api.calls.state()],
     ["two-step verification", (api) => api.me.twoFactor.status()],
-    ["Google sign-in", (api) => api.auth.googleStart({ codeChallenge: "a".repeat(43), mode: "link", platform: "desktop" })],
+    ["unlinking Google", (api) => api.me.unlinkGoogle()],
     ["media history", (api) => api.chats.media("01900000-0000-7000-8000-0000000000d1", { tab: "media" })],
   ])("answers %s with not_found for now", async (_, operation) => {
     const server = await startTestServer();

@@ -27,6 +27,14 @@ export interface DevServerOptions {
   now?: () => number;
   /** Record ids from this seed instead of at random (screenshots that show avatar colours). */
   idSeed?: number;
+  /** Whether the server offers calls (default true). */
+  calls?: boolean;
+  /**
+   * The media-server address handed out with every call join. No media server runs here: by
+   * default it is a path of this server that refuses the connection, so a page's media
+   * connection fails and the call ends cleanly.
+   */
+  mediaUrl?: string;
 }
 
 export interface ResolvedOptions {
@@ -40,6 +48,8 @@ export interface ResolvedOptions {
   log: (line: string) => void;
   now: () => number;
   idSeed: number | undefined;
+  calls: boolean;
+  mediaUrl: string | undefined;
 }
 
 export function resolveOptions(options: DevServerOptions): ResolvedOptions {
@@ -56,5 +66,7 @@ export function resolveOptions(options: DevServerOptions): ResolvedOptions {
     log: options.log ?? (testMode ? () => {} : (line) => console.log(line)),
     now: options.now ?? Date.now,
     idSeed: options.idSeed,
+    calls: options.calls ?? true,
+    mediaUrl: options.mediaUrl,
   };
 }

@@ -5,6 +5,8 @@ import { Control } from "./admin/control";
 import { ADMIN_PREFIX, dispatchAdmin } from "./admin/http";
 import { Switches } from "./admin/switches";
 import { AnswerChecker } from "./answers";
+import { AUTHORIZE_PATH, serveAuthorize } from "./auth/google";
+import { stopCallTimers } from "./calls";
 import { defaultAppConfig } from "./app-config";
 import { Clock } from "./clock";
 import type { Deps } from "./deps";
@@ -18,6 +20,7 @@ import { ObjectStore, STORAGE_PREFIX } from "./files/object-store";
 import { appRoutes } from "./routes/app";
 import { attachmentRoutes } from "./routes/attachments";
 import { authRoutes } from "./routes/auth";
+import { callRoutes } from "./routes/calls";
 import { chatRoutes } from "./routes/chats";
 import { keyRoutes } from "./routes/keys";
 import { meRoutes } from "./routes/me";
@@ -53,7 +56,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   hub.bind(deps);
 
   const router = new Router();
-  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes]) router.add(routes(deps));
+  for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes, callRoutes]) router.add(routes(deps));
   const files = await ObjectStore.open(() => clock.now(), switches);
   router.add(attachmentRoutes(deps, files));
   router.add(unavailableRoutes());
@@ -61,6 +64,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
 
   const onRequest = (req: IncomingMessage, res: ServerResponse) => {
     const url = new URL(req.url ?? "/", "http://devserver.invalid");
+    if (url.pathname === AUTHORIZE_PATH && req.method === "GET") {
+      serveAuthorize(deps, url, res);
+      return;
+    }
     const served = url.pathname.startsWith(ADMIN_PREFIX)
       ? dispatchAdmin({ deps, checker, control }, req, res, url)
       : url.pathname.startsWith("/v1/")
@@ -102,6 +109,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
       // A second close (a test that closed early, then its clean-up) waits for the first.
       closing ??= new Promise<void>((resolve, reject) => {
         hub.close();
+        stopCallTimers(deps);
         server.close((error) => (error ? reject(error) : resolve()));
         server.closeAllConnections();
       }).finally(() => files.close());

@@ -1,4 +1,4 @@
-import type { AppConfig, AttachmentKind, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
+import type { AppConfig, AttachmentKind, CallKind, DoriType, Envelope, MemberRole, MessageKind } from "@vexo/shared";
 
 // Everything the server knows lives in memory in these records; a restart forgets it all.
 
@@ -14,6 +14,55 @@ export interface UserRecord {
   createdAt: string;
   lastSeenAt: string | null;
   deleted: boolean;
+  /** Two-step verification, when the account has it. */
+  twoFactor: TwoFactorRecord | null;
+  /** The Google account linked to this one, by the provider's subject id. */
+  googleSubject: string | null;
+}
+
+export interface TwoFactorRecord {
+  /** Base32 TOTP secret (RFC 6238, SHA-1, 30-second steps, six digits). */
+  secret: string;
+  /** Unused backup codes, upper case without the dash. */
+  backupCodes: string[];
+}
+
+/** A sign-in that passed its first step and waits for the two-step code. */
+export interface TwoFactorChallengeRecord {
+  id: string;
+  userId: string;
+  expiresAt: number;
+  attemptsLeft: number;
+}
+
+/** Which delivery channels the server offers, and whether codes really go out through them. */
+export interface OtpDelivery {
+  sms: boolean;
+  telegram: boolean;
+  /**
+   * `console`: every code goes to the log and the answer says so; `channel`: the answer names the
+   * channel asked for, as a server with gateways would (the code still goes to the log).
+   */
+  mode: "console" | "channel";
+}
+
+/** A Google sign-in started by a page and not yet turned into a ticket. */
+export interface GoogleFlowRecord {
+  state: string;
+  codeChallenge: string;
+  mode: "login" | "link";
+  platform: "desktop" | "android" | "web";
+  webOrigin: string | null;
+  /** For `link`: the account the start's bearer token belonged to. */
+  linkUserId: string | null;
+  expiresAt: number;
+}
+
+/** What the provider's round trip handed back: one use, short-lived. */
+export interface GoogleTicketRecord {
+  flow: GoogleFlowRecord;
+  subject: string;
+  expiresAt: number;
 }
 
 export interface SessionRecord {
@@ -128,6 +177,20 @@ export interface AttachmentRecord {
   messageIds: string[];
 }
 
+export interface CallRecord {
+  id: string;
+  doriId: string;
+  kind: CallKind;
+  startedBy: string;
+  startedAt: string;
+  /** Each user in the call, with the sessions they joined from, in joining order. */
+  sessions: Map<string, Set<string>>;
+  /** When someone other than the caller first joined; null while it only rings. */
+  answeredAt: number | null;
+  /** Ends the call unanswered when the ring time runs out. */
+  ringTimer: ReturnType<typeof setTimeout> | null;
+}
+
 export class Store {
   readonly users = new Map<string, UserRecord>();
   readonly userIdByPhone = new Map<string, string>();
@@ -137,12 +200,21 @@ export class Store {
   /** Digest of every refresh token ever issued, current or spent, to its session. */
   readonly refreshOwner = new Map<string, string>();
   readonly otp = new Map<string, OtpRecord>();
+  otpDelivery: OtpDelivery = { sms: true, telegram: false, mode: "console" };
+  readonly twoFactorChallenges = new Map<string, TwoFactorChallengeRecord>();
+  readonly googleFlows = new Map<string, GoogleFlowRecord>();
+  /** Ticket digest to its record. */
+  readonly googleTickets = new Map<string, GoogleTicketRecord>();
+  /** The Google account the provider's page signs in as. */
+  googleSubject = "google-dev-account";
   readonly deviceKeys = new Map<string, DeviceKeyRecord>();
   readonly chats = new Map<string, ChatRecord>();
   readonly messages = new Map<string, MessageRecord>();
   /** `senderId:clientMsgId` to the stored message, so a resent message is stored once. */
   readonly messageByClientId = new Map<string, string>();
   readonly attachments = new Map<string, AttachmentRecord>();
+  /** The running call of each chat, by chat id. */
+  readonly calls = new Map<string, CallRecord>();
 
   constructor(public appConfig: AppConfig) {}
 }

@@ -38,6 +38,8 @@ export function createUser(deps: Deps, input: NewUser): UserRecord {
     createdAt: deps.clock.iso(),
     lastSeenAt: null,
     deleted: false,
+    twoFactor: null,
+    googleSubject: null,
   };
   deps.store.users.set(user.id, user);
   deps.store.userIdByPhone.set(user.phone, user.id);
@@ -76,8 +78,8 @@ export function meView(user: UserRecord): Me {
     bio: user.bio,
     email: null,
     emailVerified: false,
-    linkedProviders: [],
-    twoFactorEnabled: false,
+    linkedProviders: user.googleSubject === null ? [] : ["google"],
+    twoFactorEnabled: user.twoFactor !== null,
     hideLastSeen: user.hideLastSeen,
     createdAt: user.createdAt,
   };

@@ -1,7 +1,18 @@
 // The real desktop host under Xvfb, driven through WebKitWebDriver on its embedded page.
 import { spawn } from "node:child_process";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
+import {
+  type RunningHost,
+  collectDeepLinks,
+  hostBinary,
+  invoke,
+  launchAgain,
+  launchHost,
+  receivedDeepLinks,
+  waitForBridge,
+} from "./support/host";
 
 let host: RunningHost;
 
@@ -88,6 +99,20 @@ describe("the application's commands", () => {
       ok: false,
       error: "Command push_supportedX not found",
     });
+  });
+
+  it("answers net_fetch with the answer's status, headers and body, member order kept", async () => {
+    const server = createServer((_, res) => res.writeHead(201, { "content-type": "application/json", "x-probe": "1" }).end('{"b":1,"a":2}'));
+    await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+    const { port } = server.address() as AddressInfo;
+    try {
+      const answer = await invoke(host.session, "net_fetch", { request: { method: "GET", url: `http://127.0.0.1:${port}/probe` } });
+      expect(answer.ok).toBe(true);
+      const value = (answer as { value: { status: number; headers: Record<string, string>; body: string } }).value;
+      expect([value.status, value.headers["x-probe"], value.body]).toEqual([201, "1", '{"b":1,"a":2}']);
+    } finally {
+      server.close();
+    }
   });
 
   it("reports push as unsupported and checks push_token's configuration", async (context) => {
@@ -264,31 +289,12 @@ describe("media capture", () => {
 
 describe("single instance", () => {
   it("hands a later launch to the first, whose page gets the deep link", async () => {
-    await host.session.execute(`window.__links = [];
-      window.__VEXO_IPC__.listen("deep-link://new-url", (e) => window.__links.push(e.payload));`);
+    await collectDeepLinks(host.session);
     await new Promise((done) => setTimeout(done, 200));
 
     const link = "zurodere://join/abc123";
-    const second = spawn(hostBinary(), ["--some-flag", link], { env: host.env, stdio: "ignore" });
-    const code = await new Promise<number | null>((done) => {
-      const timer = setTimeout(() => {
-        second.kill("SIGKILL");
-        done(null);
-      }, 15_000);
-      second.once("exit", (status) => {
-        clearTimeout(timer);
-        done(status);
-      });
-    });
-    expect(code).toBe(0);
-
-    const deadline = Date.now() + 5000;
-    let links: unknown = [];
-    while (Date.now() < deadline) {
-      links = await host.session.execute("return window.__links;");
-      if (Array.isArray(links) && links.length > 0) break;
-      await new Promise((done) => setTimeout(done, 100));
-    }
+    expect(await launchAgain(host, hostBinary(), ["--some-flag", link])).toBe(0);
+    const links = await receivedDeepLinks(host.session);
     expect(links).toEqual([[link]]);
     expect(await invoke(host.session, "plugin:deep-link|get_current")).toEqual({ ok: true, value: [link] });
   });

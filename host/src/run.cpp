@@ -13,6 +13,7 @@
 
 #include "command/dispatcher.hpp"
 #include "config/app_config.hpp"
+#include "config/update_settings.hpp"
 #include "net/net.hpp"
 #include "net/net_config.hpp"
 #include "net/tls/init_tls.hpp"
@@ -75,13 +76,17 @@ std::unique_ptr<config::AppConfig> configuration_on_large_stack(const shell::Ass
 
 }  // namespace
 
-void run() {
+void run(RunHooks hooks) {
   if (auto tls = init_tls(); !tls) fatal("failed to initialise network stack: " + tls.error());
-  auto net = Net::create(NetConfig::product());
+  NetConfig net_config = NetConfig::product();
+  // A development build also trusts the authority of the development server's certificate.
+  if (auto root = config::update_build_settings().trust_root_pem; !root.empty())
+    net_config.extra_root_pems.emplace_back(root);
+  auto net = Net::create(net_config);
   if (!net) fatal("failed to initialise network stack: " + net.error());
 
   shell::ShellBuilder builder;
-  builder.single_instance(shell::single_instance_callback)
+  builder.single_instance(std::move(hooks.later_launch))
       .enable(shell::Facility::updater)
       .enable(shell::Facility::process)
       .enable(shell::Facility::deep_link)
@@ -90,7 +95,7 @@ void run() {
       .enable(shell::Facility::os)
       .manage(std::move(net).value())
       .permission_handler(shell::permission_handler)
-      .invoke_handler(dispatch_command)
+      .invoke_handler(std::move(hooks.commands))
       .setup(shell::app_setup);
 
   auto config = configuration_on_large_stack(shell::embedded_asset_table());

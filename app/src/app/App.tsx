@@ -4,12 +4,14 @@ import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
 import { DeepLinks } from "./DeepLinks";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Root } from "./Root";
+import { ThemeController } from "./ThemeController";
 
 export function App({ queryClient }: { queryClient: QueryClient }) {
   return (
     <QueryClientProvider client={queryClient}>
       <MotionConfig reducedMotion="user">
         <TooltipProvider>
+          <ThemeController />
           <DeepLinks />
           <ErrorBoundary>
             <Root />

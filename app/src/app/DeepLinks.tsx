@@ -1,8 +1,38 @@
 import { useEffect, useRef } from "react";
+import { completeGoogleSignIn, isAuthCallback } from "@/features/auth/google";
+import { humanError } from "@/lib/api-error";
 import { parseDoriLink } from "@/lib/links";
 import { services } from "@/lib/services";
 import { useSession } from "@/stores/session";
 import { useUi, type DoriPreviewRef } from "@/stores/ui";
+import { toast } from "@/ui";
+
+const DONE_TEXT = { login: "Вход выполнен", linked: "Google-аккаунт привязан", two_factor: null } as const;
+
+/** A plain error (the expired sign-in) carries its own text; a server refusal has its code's. */
+function failureText(error: unknown): string {
+  return error instanceof Error && !("code" in error) ? error.message : humanError(error);
+}
+
+/** The browser build shows the sign-in callback's address until it is handled; then the app's own. */
+function leaveCallbackAddress(): void {
+  if (services().platform.kind !== "web") return;
+  const base = import.meta.env.BASE_URL;
+  if (window.location.pathname.startsWith(`${base}auth/callback`)) {
+    window.history.replaceState(window.history.state, "", base);
+  }
+}
+
+async function finishSignIn(url: string): Promise<void> {
+  try {
+    const text = DONE_TEXT[await completeGoogleSignIn(url)];
+    if (text) toast(text, "success");
+  } catch (error) {
+    toast(failureText(error), "error");
+  } finally {
+    leaveCallbackAddress();
+  }
+}
 
 /**
  * Opens a chat's join preview now when the account is ready, else at the first moment it is: a
@@ -20,17 +50,13 @@ export function openWhenReady(preview: DoriPreviewRef): void {
   });
 }
 
-/**
- * What becomes of a link that names no chat. Google sign-in callbacks plug in here: the sign-in
- * code gives `recognises` (its `isAuthCallback`) and `finish` (`completeGoogleSignIn` with its
- * toasts and the address-bar clean-up); until then no link is taken for one.
- */
+/** What becomes of a link that names no chat: a sign-in callback is recognised and finished. */
 export interface AuthCallbacks {
   recognises(url: string): boolean;
   finish(url: string): void;
 }
 
-export const noAuthCallbacks: AuthCallbacks = { recognises: () => false, finish: () => {} };
+const googleCallbacks: AuthCallbacks = { recognises: isAuthCallback, finish: (url) => void finishSignIn(url) };
 
 export interface LinkRoutes {
   openPreview(preview: DoriPreviewRef): void;
@@ -56,28 +82,28 @@ export function handleLinks(urls: readonly string[], handled: Set<string>, route
   }
 }
 
+const routes: LinkRoutes = { openPreview: openWhenReady, auth: googleCallbacks };
+
 /** Routes the links the application is opened with, and those that reach it later. */
-export function DeepLinks({ auth = noAuthCallbacks }: { auth?: AuthCallbacks }) {
+export function DeepLinks() {
   // Kept across a remount of the same page (React's development double mount included).
   const handled = useRef(new Set<string>());
-  const routes = useRef<LinkRoutes>({ openPreview: openWhenReady, auth });
-  routes.current.auth = auth;
 
   useEffect(() => {
     const { deepLinks } = services().platform;
-    const handle = (urls: string[]) => handleLinks(urls, handled.current, routes.current);
+    const handle = (urls: string[]) => handleLinks(urls, handled.current, routes);
     let stop: (() => void) | null = null;
-    let gone = false;
+    let ended = false;
     deepLinks.current().then(handle, () => {});
     deepLinks.listen(handle).then(
       (unlisten) => {
-        if (gone) unlisten();
+        if (ended) unlisten();
         else stop = unlisten;
       },
       () => {},
     );
     return () => {
-      gone = true;
+      ended = true;
       stop?.();
     };
   }, []);

@@ -1,6 +1,8 @@
 import { AnimatePresence, motion } from "framer-motion";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { ForcedUpdate } from "@/features/layout/AppBanners";
 import { services } from "@/lib/services";
+import { startUpdateChecks } from "@/lib/updates";
 import { useSession } from "@/stores/session";
 import { AppShell, AuthFlow } from "./mount-points";
 import { Splash } from "./Splash";
@@ -20,6 +22,7 @@ export function Root() {
     if (began.current) return;
     began.current = true;
     boot();
+    startUpdateChecks();
     const { platform, api } = services();
     if (platform.kind === "web") {
       void api.app.visit("app").catch(() => {});
@@ -33,17 +36,20 @@ export function Root() {
 
   const view = status === "booting" ? "splash" : status === "ready" ? "shell" : "auth";
   return (
-    <AnimatePresence mode="wait">
-      <motion.div
-        key={view}
-        className="h-full"
-        initial={{ opacity: 0, scale: 0.99 }}
-        animate={{ opacity: 1, scale: 1 }}
-        exit={{ opacity: 0, scale: 1.01 }}
-        transition={{ duration: 0.22 }}
-      >
-        {view === "splash" ? <Splash offline={offline} onRetry={retry} /> : view === "shell" ? <AppShell /> : <AuthFlow />}
-      </motion.div>
-    </AnimatePresence>
+    <>
+      <ForcedUpdate />
+      <AnimatePresence mode="wait">
+        <motion.div
+          key={view}
+          className="h-full"
+          initial={{ opacity: 0, scale: 0.99 }}
+          animate={{ opacity: 1, scale: 1 }}
+          exit={{ opacity: 0, scale: 1.01 }}
+          transition={{ duration: 0.22 }}
+        >
+          {view === "splash" ? <Splash offline={offline} onRetry={retry} /> : view === "shell" ? <AppShell /> : <AuthFlow />}
+        </motion.div>
+      </AnimatePresence>
+    </>
   );
 }

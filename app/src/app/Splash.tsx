@@ -2,7 +2,7 @@ import { motion } from "framer-motion";
 import { RefreshCw, RotateCcw, WifiOff } from "lucide-react";
 import { USING_CUSTOM_SERVER, changeApiUrl } from "@/lib/config";
 import { Button, LogoMark } from "@/ui";
-import { ServerButtonSlot } from "./mount-points";
+import { ServerButton } from "@/ui/ServerDialog";
 
 export interface SplashProps {
   offline: boolean;
@@ -38,7 +38,7 @@ export function Splash({ offline, onRetry }: SplashProps) {
               Вернуть сервер по умолчанию
             </Button>
           )}
-          <ServerButtonSlot />
+          <ServerButton />
         </div>
       )}
     </div>

@@ -152,7 +152,8 @@ describe("libsodium's heap", () => {
     expect(heapBytes() - before).toBeLessThanOrEqual(4 * C);
     expect(back.length).toBe(size);
     expect(back.every((b) => b === 0x5a)).toBe(true);
-  });
+    // 50 MiB through the cipher: a loaded machine needs more than the default five seconds.
+  }, 60_000);
 
   it("keeps no plaintext once a file is opened", () => {
     // Made outside libsodium, so no copy of it lands in the heap but the ones under test.

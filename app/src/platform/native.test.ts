@@ -259,6 +259,7 @@ describe("native secure store, DNS, push and opener", () => {
     const config = { projectId: "p", applicationId: "a", apiKey: "k", senderId: "s" };
     expect(await native.push.register(config)).toBeNull();
     await native.openUrl("https://vexo.example/download");
+    await native.openUrl("https://accounts.example.com/auth", "sign-in");
 
     expect(fake.calls.map((c) => [c.command, c.args])).toEqual([
       ["secure_get", { key: "refresh_token" }],
@@ -270,6 +271,8 @@ describe("native secure store, DNS, push and opener", () => {
       ["push_supported", undefined],
       ["push_token", { config }],
       ["plugin:opener|open_url", { url: "https://vexo.example/download" }],
+      // The host holds a sign-in page to web addresses on its own side too.
+      ["plugin:opener|open_url", { url: "https://accounts.example.com/auth", purpose: "sign-in" }],
     ]);
   });
 

@@ -81,8 +81,8 @@ export function createNativePlatform(): Platform {
       register: (config) => invokeChecked("push_token", nullableTextAnswer, { config }),
     },
 
-    openUrl: async (url) => {
-      await bridge.invoke("plugin:opener|open_url", { url });
+    openUrl: async (url, purpose = "link") => {
+      await bridge.invoke("plugin:opener|open_url", purpose === "sign-in" ? { url, purpose } : { url });
     },
 
     deviceName: () => nativeDeviceName(os),

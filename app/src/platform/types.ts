@@ -82,6 +82,8 @@ export interface Push {
   register(config: PushConfig): Promise<string | null>;
 }
 
+export type OpenPurpose = "link" | "sign-in";
+
 export interface Platform {
   kind: "native" | "web";
   os: OsName;
@@ -101,6 +103,7 @@ export interface Platform {
   deepLinks: DeepLinks;
   dns: DnsControl;
   push: Push;
-  openUrl(url: string): Promise<void>;
+  /** `sign-in`: a sign-in page from the server, which may only be a web address. */
+  openUrl(url: string, purpose?: OpenPurpose): Promise<void>;
   deviceName(): Promise<string>;
 }

@@ -70,6 +70,24 @@ describe("opening links", () => {
     },
   );
 
+  it.each([
+    ["https://accounts.example.com/o/auth?state=1", true],
+    ["http://127.0.0.1:3000/oauth/google/authorize", true],
+    ["http://127.1.2.3/x", true],
+    ["http://localhost:5173/", true],
+    ["http://[::1]:3000/", true],
+    ["http://accounts.example.com/", false],
+    ["http://127.0.0.1.example.com/", false],
+    ["http://127.0.0.1@evil.example/", false],
+    ["http://192.168.1.10/", false],
+    ["mailto:help@vexo.example", false],
+    ["tel:+4915112345678", false],
+  ])("as a sign-in page, %s opens: %s", (url, opens) => {
+    const check = () => checkOpenableUrl(url, undefined, "sign-in");
+    if (opens) expect(check()).toBe(new URL(url).href);
+    else expect(check).toThrow(/cannot open a sign-in page/);
+  });
+
   it("refuses text that is no URL at all", () => {
     expect(() => checkOpenableUrl("http://[bad")).toThrow("cannot open an invalid URL");
   });

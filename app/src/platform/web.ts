@@ -37,8 +37,8 @@ export function createWebPlatform(): Platform {
       register: async () => null,
     },
 
-    openUrl: async (url) => {
-      window.location.assign(checkOpenableUrl(url, window.location.href));
+    openUrl: async (url, purpose = "link") => {
+      window.location.assign(checkOpenableUrl(url, window.location.href, purpose));
     },
 
     deviceName: async () => webDeviceName(navigator.userAgent),

@@ -5,6 +5,8 @@ import { cn } from "./cn";
 export interface SegmentedOption<T extends string> {
   value: T;
   label: string;
+  /** Extra look of this option alone (e.g. dimmed when it cannot be used). */
+  className?: string;
 }
 
 export interface SegmentedProps<T extends string> {
@@ -36,6 +38,7 @@ export function Segmented<T extends string>({ value, onChange, options, label, s
               "relative flex flex-1 basis-0 items-center justify-center font-medium transition-colors",
               size === "sm" ? "h-8 px-2.5 text-[13px]" : "h-10 px-3 text-sm",
               selected ? "text-fg" : "text-muted hover:text-fg",
+              option.className,
             )}
           >
             {selected ? (

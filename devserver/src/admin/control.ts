@@ -4,6 +4,7 @@ import {
   phoneE164Schema,
   type AppConfig,
   type AuthTokens,
+  type Call,
   type DeviceInfoInput,
   type DoriType,
   type Me,
@@ -11,13 +12,16 @@ import {
   type ServerEvent,
 } from "@vexo/shared";
 import { openSession } from "../auth/sessions";
+import { callView, expireCalls } from "../calls";
+import { totpCode } from "../auth/totp";
+import { disableTwoFactor, enableTwoFactor, type TwoFactorSetup } from "../auth/two-factor";
 import { announceMessage, insertChat, requireChat } from "../chats";
 import type { Deps } from "../deps";
 import { notFound, validationFailed } from "../errors";
 import type { ObjectStore, Transfer } from "../files/object-store";
 import { storeMessage } from "../message-store";
 import type { Hub, SocketFilter } from "../realtime/hub";
-import type { MessageRecord } from "../store";
+import type { MessageRecord, OtpDelivery } from "../store";
 import { createUser, meView, requireUser } from "../users";
 import type { Fault, Switches } from "./switches";
 
@@ -127,8 +131,21 @@ export class Control {
     this.hub.push(userIds, event);
   }
 
+  /** Moves the server's clock on; calls that rang out meanwhile end. */
   advanceClock(ms: number): void {
     this.deps.clock.advance(ms);
+    expireCalls(this.deps);
+  }
+
+  /** Whether the server offers calls from now on. */
+  setCallsEnabled(on: boolean): void {
+    this.deps.options.calls = on;
+  }
+
+  /** The call running in a chat, as the page would read it, or null. */
+  runningCall(doriId: string): Call | null {
+    const call = this.deps.store.calls.get(doriId);
+    return call ? callView(call) : null;
   }
 
   /** Merges into the served configuration and tells every connected page. */
@@ -143,6 +160,42 @@ export class Control {
   pendingCode(phone: string): string | undefined {
     for (const record of this.deps.store.otp.values()) if (record.phone === phone) return record.code;
     return undefined;
+  }
+
+  /** The channels the server offers for codes, and whether it answers `console` or the channel. */
+  setOtpDelivery(change: Partial<OtpDelivery>): OtpDelivery {
+    this.deps.store.otpDelivery = { ...this.deps.store.otpDelivery, ...change };
+    return { ...this.deps.store.otpDelivery };
+  }
+
+  /** Turns two-step verification on (with a new secret and backup codes) or off for an account. */
+  setTwoFactor(userId: string, enabled: boolean): TwoFactorSetup | null {
+    const user = requireUser(this.deps, userId);
+    if (!enabled) {
+      disableTwoFactor(user);
+      return null;
+    }
+    return enableTwoFactor(user);
+  }
+
+  /** The authenticator code an account's app would show now, by the server's clock. */
+  twoFactorCode(userId: string): string {
+    const secrets = requireUser(this.deps, userId).twoFactor;
+    if (!secrets) throw validationFailed("the account has no two-step verification");
+    return totpCode(secrets.secret, this.deps.clock.now());
+  }
+
+  /** The Google account the server's stand-in consent page signs in as from now on. */
+  setGoogleAccount(subject: string): void {
+    this.deps.store.googleSubject = subject;
+  }
+
+  /** Links a Google account (the current one unless named) to an account, as linking would. */
+  linkGoogle(userId: string, subject = this.deps.store.googleSubject): Me {
+    const user = requireUser(this.deps, userId);
+    for (const other of this.deps.store.users.values()) if (other.googleSubject === subject) other.googleSubject = null;
+    user.googleSubject = subject;
+    return meView(user);
   }
 
   /** Copies of a chat's messages exactly as stored, for tests that check what the server kept. */

@@ -100,6 +100,29 @@ const COMMANDS: Record<string, { body: z.ZodTypeAny; run: (control: Control, bod
     body: z.object({ phone: z.string() }),
     run: (control, body: { phone: string }) => ({ code: control.pendingCode(body.phone) ?? null }),
   },
+  "otp-delivery": {
+    body: z.object({ sms: z.boolean().optional(), telegram: z.boolean().optional(), mode: z.enum(["console", "channel"]).optional() }),
+    run: (control, body: Parameters<Control["setOtpDelivery"]>[0]) => control.setOtpDelivery(body),
+  },
+  "two-factor": {
+    body: z.object({ userId: id, enabled: z.boolean().default(true) }),
+    run: (control, body: { userId: string; enabled: boolean }) => ({ setup: control.setTwoFactor(body.userId, body.enabled) }),
+  },
+  "two-factor-code": {
+    body: z.object({ userId: id }),
+    run: (control, body: { userId: string }) => ({ code: control.twoFactorCode(body.userId) }),
+  },
+  "google-account": {
+    body: z.object({ subject: z.string().min(1) }),
+    run: (control, body: { subject: string }) => {
+      control.setGoogleAccount(body.subject);
+      return {};
+    },
+  },
+  "link-google": {
+    body: z.object({ userId: id, subject: z.string().min(1).optional() }),
+    run: (control, body: { userId: string; subject?: string }) => control.linkGoogle(body.userId, body.subject),
+  },
   "server-bugs": {
     body: z.object({}).optional(),
     run: (control) => ({ bugs: control.serverBugs() }),

@@ -8,24 +8,26 @@ import {
   type OtpRequestResponse,
   type OtpResendBody,
   type OtpVerifyBody,
+  type OtpDeliveryChannel,
 } from "@vexo/shared";
 import type { Deps } from "../deps";
 import { HttpError, validationFailed } from "../errors";
 import type { OtpRecord, UserRecord } from "../store";
 import { createUser } from "../users";
+import { deliveryChannel } from "./delivery";
 
 // One-time sign-in codes. This server has no SMS or messenger gateway: every code goes to its
-// own log (delivery channel `console`), or is the fixed test code.
+// own log, or is the fixed test code.
 
 function newCode(deps: Deps): string {
   return deps.options.otpCode ?? String(randomInt(0, 10 ** OTP_CODE_LENGTH)).padStart(OTP_CODE_LENGTH, "0");
 }
 
-function deliver(deps: Deps, record: OtpRecord): OtpRequestResponse {
+function deliver(deps: Deps, record: OtpRecord, channel: OtpDeliveryChannel): OtpRequestResponse {
   deps.options.log(`[sign-in] code for ${record.phone}: ${record.code}`);
   return {
     requestId: record.requestId,
-    channel: "console",
+    channel,
     codeLength: OTP_CODE_LENGTH,
     expiresInSec: OTP_TTL_SEC,
     resendAfterSec: OTP_RESEND_INTERVAL_SEC,
@@ -48,6 +50,7 @@ function refuseClosedRegistration(deps: Deps, phone: string): void {
 
 export function requestCode(deps: Deps, body: OtpRequestBody): OtpRequestResponse {
   refuseClosedRegistration(deps, body.phone);
+  const channel = deliveryChannel(deps, body.channel);
   for (const record of deps.store.otp.values()) {
     if (record.phone !== body.phone) continue;
     const wait = resendWait(deps, record);
@@ -65,7 +68,7 @@ export function requestCode(deps: Deps, body: OtpRequestBody): OtpRequestRespons
     attemptsLeft: OTP_MAX_ATTEMPTS,
   };
   deps.store.otp.set(record.requestId, record);
-  return deliver(deps, record);
+  return deliver(deps, record, channel);
 }
 
 function requireRequest(deps: Deps, requestId: string, phone: string): OtpRecord {
@@ -80,12 +83,13 @@ export function resendCode(deps: Deps, body: OtpResendBody): OtpRequestResponse 
   const record = requireRequest(deps, body.requestId, body.phone);
   const wait = resendWait(deps, record);
   if (wait > 0) throw tooEarly(wait);
+  const channel = deliveryChannel(deps, body.channel);
   const now = deps.clock.now();
   record.code = newCode(deps);
   record.sentAt = now;
   record.expiresAt = now + OTP_TTL_SEC * 1000;
   record.attemptsLeft = OTP_MAX_ATTEMPTS;
-  return deliver(deps, record);
+  return deliver(deps, record, channel);
 }
 
 function sameCode(a: string, b: string): boolean {
@@ -97,10 +101,8 @@ function sameCode(a: string, b: string): boolean {
 /** Checks the code and answers the account it signs in, created on first sign-in. */
 export function verifyCode(deps: Deps, body: OtpVerifyBody): { user: UserRecord; isNewUser: boolean } {
   const record = requireRequest(deps, body.requestId, body.phone);
-  if (deps.clock.now() >= record.expiresAt) {
-    deps.store.otp.delete(record.requestId);
-    throw new HttpError(400, "otp_expired", "the code expired");
-  }
+  // An expired code stays on record, so the same request can be sent again.
+  if (deps.clock.now() >= record.expiresAt) throw new HttpError(400, "otp_expired", "the code expired; ask for a new one");
   if (record.attemptsLeft <= 0) {
     throw new HttpError(429, "otp_attempts_exceeded", "no attempts left for this code");
   }

@@ -1,8 +1,9 @@
-import { REFRESH_TOKEN_TTL_SEC, type AuthTokens, type DeviceInfo, type SessionInfo } from "@vexo/shared";
+import { REFRESH_TOKEN_TTL_SEC, type AuthResult, type AuthTokens, type DeviceInfo, type SessionInfo } from "@vexo/shared";
 import type { Deps } from "../deps";
 import { HttpError, notFound, unauthorized } from "../errors";
 import { secretToken, tokenDigest } from "../ids";
 import type { SessionRecord, UserRecord } from "../store";
+import { meView, needsOnboarding } from "../users";
 
 /** Who a request or a socket speaks for. */
 export interface Account {
@@ -38,6 +39,12 @@ export function openSession(
   };
   deps.store.sessions.set(session.id, session);
   return { session, tokens: issueTokens(deps, session) };
+}
+
+/** The answer of a finished sign-in: a new session for the device. */
+export function signedIn(deps: Deps, user: UserRecord, device: DeviceInfo, ip: string | null, isNewUser: boolean): AuthResult {
+  const { tokens } = openSession(deps, user, device, ip);
+  return { tokens, user: meView(user), isNewUser, needsOnboarding: needsOnboarding(user) };
 }
 
 /** A new access token and a new refresh token; the refresh token used before is spent. */

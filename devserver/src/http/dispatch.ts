@@ -72,8 +72,16 @@ export async function dispatchApi(parts: DispatchParts, req: IncomingMessage, re
     }
     if (fault) throw new HttpError(fault.status, fault.code, fault.message);
 
-    const account = route.auth ? authenticate(deps, bearer(req)) : null;
-    const answer = route.handle({ params, query: url.searchParams, body, account, ip: req.socket.remoteAddress ?? null });
+    const token = bearer(req);
+    const account = route.auth ? authenticate(deps, token) : null;
+    const answer = route.handle({
+      params,
+      query: url.searchParams,
+      body,
+      account,
+      ...(token === undefined ? {} : { bearer: token }),
+      ip: req.socket.remoteAddress ?? null,
+    });
     if (answer.value !== undefined) {
       if (!answer.schema) throw new ServerBug(`${route.operation} answers a body without a schema`);
       checker.check(answer.schema, answer.value, `answer of ${route.operation}`);

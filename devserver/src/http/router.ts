@@ -8,6 +8,8 @@ export interface RouteContext {
   body: unknown;
   /** Set for every route that needs the access token. */
   account: Account | null;
+  /** The bearer token the request carried, for routes that take one without requiring it. */
+  bearer?: string;
   ip: string | null;
 }
 

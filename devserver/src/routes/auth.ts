@@ -1,27 +1,34 @@
 import {
   authResultSchema,
   authTokensSchema,
+  googleExchangeBodySchema,
+  googleExchangeResponseSchema,
+  googleStartBodySchema,
+  googleStartResponseSchema,
   otpChannelsResponseSchema,
   otpRequestBodySchema,
   otpRequestResponseSchema,
   otpResendBodySchema,
   otpVerifyBodySchema,
+  otpVerifyResponseSchema,
   refreshBodySchema,
   sessionsResponseSchema,
+  twoFactorVerifyBodySchema,
 } from "@vexo/shared";
+import { offeredChannels } from "../auth/delivery";
+import { exchangeGoogle, startGoogle } from "../auth/google";
 import { requestCode, resendCode, verifyCode } from "../auth/otp";
-import { endSession, liveSessions, openSession, refreshSession, requireOwnSession, sessionView } from "../auth/sessions";
+import { authenticate, endSession, liveSessions, refreshSession, requireOwnSession, sessionView, signedIn } from "../auth/sessions";
+import { answerChallenge, openChallenge } from "../auth/two-factor";
 import type { Deps } from "../deps";
 import { accountOf, json, noContent, type Route } from "../http/router";
 import { readBody } from "../http/validate";
-import { meView, needsOnboarding } from "../users";
 import { route } from "./route";
 
 export function authRoutes(deps: Deps): Route[] {
   return [
-    // Codes go to the log whatever the channel; SMS is offered so the page has a channel to pick.
     route("GET", "/v1/auth/otp/channels", "auth.otpChannels", () =>
-      json(otpChannelsResponseSchema, { telegram: false, sms: true }), false),
+      json(otpChannelsResponseSchema, offeredChannels(deps)), false),
     route("POST", "/v1/auth/otp/request", "auth.requestOtp", ({ body }) =>
       json(otpRequestResponseSchema, requestCode(deps, readBody(otpRequestBodySchema, body))), false),
     route("POST", "/v1/auth/otp/resend", "auth.resendOtp", ({ body }) =>
@@ -29,9 +36,21 @@ export function authRoutes(deps: Deps): Route[] {
     route("POST", "/v1/auth/otp/verify", "auth.verifyOtp", ({ body, ip }) => {
       const request = readBody(otpVerifyBodySchema, body);
       const { user, isNewUser } = verifyCode(deps, request);
-      const { tokens } = openSession(deps, user, request.device, ip);
-      return json(authResultSchema, { tokens, user: meView(user), isNewUser, needsOnboarding: needsOnboarding(user) });
+      if (user.twoFactor) return json(otpVerifyResponseSchema, openChallenge(deps, user));
+      return json(authResultSchema, signedIn(deps, user, request.device, ip, isNewUser));
     }, false),
+    route("POST", "/v1/auth/2fa/verify", "auth.verifyTwoFactor", ({ body, ip }) => {
+      const request = readBody(twoFactorVerifyBodySchema, body);
+      return json(authResultSchema, signedIn(deps, answerChallenge(deps, request), request.device, ip, false));
+    }, false),
+    // The token is optional here: a sign-in starts signed out, a link needs the account.
+    route("POST", "/v1/auth/oauth/google/start", "auth.googleStart", ({ body, bearer }) => {
+      const request = readBody(googleStartBodySchema, body);
+      const account = bearer === undefined ? null : authenticate(deps, bearer);
+      return json(googleStartResponseSchema, startGoogle(deps, request, account));
+    }, false),
+    route("POST", "/v1/auth/oauth/google/exchange", "auth.googleExchange", ({ body, ip }) =>
+      json(googleExchangeResponseSchema, exchangeGoogle(deps, readBody(googleExchangeBodySchema, body), ip)), false),
     route("POST", "/v1/auth/refresh", "auth.refresh", ({ body }) =>
       json(authTokensSchema, refreshSession(deps, readBody(refreshBodySchema, body).refreshToken)), false),
     route("POST", "/v1/auth/logout", "auth.logout", (context) => {

@@ -2,14 +2,11 @@ import type { Route } from "../http/router";
 import { notFound } from "../errors";
 import { route } from "./route";
 
-// Operations this server does not offer yet: calls, two-step verification,
-// Google sign-in, media history, e-mail and phone changes, account deletion and push. Each
-// answers `not_found` in the error body, so the page shows its "not found" text instead of
-// failing on an unreadable answer.
+// Operations this server does not offer yet: two-step verification settings, unlinking Google,
+// media history, e-mail and phone changes, account deletion and push. Each answers `not_found`
+// in the error body, so the page shows its "not found" text instead of failing on an
+// unreadable answer.
 const UNAVAILABLE: [method: string, pattern: string, operation: string, auth: boolean][] = [
-  ["POST", "/v1/auth/2fa/verify", "auth.verifyTwoFactor", false],
-  ["POST", "/v1/auth/oauth/google/start", "auth.googleStart", false],
-  ["POST", "/v1/auth/oauth/google/exchange", "auth.googleExchange", false],
   ["DELETE", "/v1/me", "me.remove", true],
   ["POST", "/v1/me/email", "me.linkEmail", true],
   ["DELETE", "/v1/me/identities/google", "me.unlinkGoogle", true],
@@ -22,11 +19,6 @@ const UNAVAILABLE: [method: string, pattern: string, operation: string, auth: bo
   ["POST", "/v1/me/phone/change/confirm-old", "me.confirmOldPhone", true],
   ["POST", "/v1/me/phone/change/confirm-new", "me.confirmNewPhone", true],
   ["GET", "/v1/chats/:id/media", "chats.media", true],
-  ["GET", "/v1/calls", "calls.state", true],
-  ["POST", "/v1/chats/:id/call", "calls.start", true],
-  ["POST", "/v1/chats/:id/call/join", "calls.join", true],
-  ["POST", "/v1/chats/:id/call/decline", "calls.decline", true],
-  ["POST", "/v1/chats/:id/call/leave", "calls.leave", true],
   ["GET", "/v1/push/config", "push.config", true],
   ["PUT", "/v1/push/token", "push.register", true],
   ["DELETE", "/v1/push/token", "push.unregister", true],

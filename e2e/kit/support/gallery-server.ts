@@ -24,16 +24,16 @@ export interface GalleryServer {
   close: () => Promise<void>;
 }
 
-/** Builds the gallery with the page's own Vite configuration (plugins, aliases, the style
- * sheet pipeline) and serves the result on loopback. */
-export async function startGallery(): Promise<GalleryServer> {
+/** Builds the gallery (or another test page beside it) with the page's own Vite configuration
+ * (plugins, aliases, the style sheet pipeline) and serves the result on loopback. */
+export async function startGallery(root: string = galleryRoot): Promise<GalleryServer> {
   const outDir = await mkdtemp(join(tmpdir(), "vexo-kit-gallery-"));
   // The test runner's NODE_ENV would otherwise give the gallery React's development build.
   const testEnv = process.env.NODE_ENV;
   process.env.NODE_ENV = "production";
   await build({
     configFile: appConfig,
-    root: galleryRoot,
+    root,
     logLevel: "warn",
     cacheDir: join(outDir, ".vite-cache"),
     mode: "production",

@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { z } from "zod";
+import { runtimePids } from "./processes";
 import { type Session, newSession, waitForDriver } from "./webdriver";
 
 const repoRoot = resolve(import.meta.dirname, "../../..");
@@ -34,15 +35,26 @@ export interface RunningHost {
   stop(): Promise<void>;
 }
 
-export async function launchHost(): Promise<RunningHost> {
+export interface LaunchOptions {
+  /** The program to start; the built host when absent. */
+  binary?: string;
+  /** Added to the host's environment. */
+  env?: NodeJS.ProcessEnv;
+  /** Runs before the host starts, with the run's home folder (its data folder is `<home>/data`). */
+  prepare?: (home: string) => void;
+}
+
+export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
   const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
   const env: NodeJS.ProcessEnv = {
     ...process.env,
+    ...options.env,
     XDG_RUNTIME_DIR: join(home, "run"),
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
   };
   mkdirSync(join(home, "run"), { mode: 0o700 });
+  options.prepare?.(home);
 
   const port = await freePort();
   const driver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -51,7 +63,7 @@ export async function launchHost(): Promise<RunningHost> {
   });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base, 10_000);
-  const session = await newSession(base, hostBinary(), ["--automation"]);
+  const session = await newSession(base, options.binary ?? hostBinary(), ["--automation"]);
   await session.setScriptTimeout(20_000);
   return {
     session,
@@ -61,9 +73,19 @@ export async function launchHost(): Promise<RunningHost> {
       await session.delete().catch(() => undefined);
       driver.kill("SIGTERM");
       await new Promise((done) => (driver.exitCode !== null ? done(null) : driver.once("exit", done)));
-      // The engine's web process outlives the driver by a moment and may still be writing its
-      // shader cache; the removal tries again rather than failing the suite.
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      // The engine's web process outlives the host by a second or so and writes its shader cache
+      // until it ends, so the profile goes once every process of this run has ended.
+      const deadline = Date.now() + 10_000;
+      while (runtimePids(join(home, "run")).length > 0 && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 100));
+      }
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (error) {
+        // A machine too busy for even that leaves the profile behind rather than failing a suite
+        // whose checks all passed.
+        console.warn(`could not remove ${home}: ${String(error)}`);
+      }
     },
   };
 }
@@ -97,4 +119,37 @@ export async function waitForBridge(session: Session): Promise<void> {
     if (Date.now() > deadline) throw new Error("the page's bridge did not appear");
     await new Promise((done) => setTimeout(done, 100));
   }
+}
+
+/** A later launch of `binary` beside the running host: its exit status, or null after 15 s. */
+export async function launchAgain(running: RunningHost, binary: string, args: string[]): Promise<number | null> {
+  const later = spawn(binary, args, { env: running.env, stdio: "ignore" });
+  return new Promise((done) => {
+    const timer = setTimeout(() => {
+      later.kill("SIGKILL");
+      done(null);
+    }, 15_000);
+    later.once("exit", (status) => {
+      clearTimeout(timer);
+      done(status);
+    });
+  });
+}
+
+/** Starts keeping the payload of every deep-link event the page receives. */
+export async function collectDeepLinks(session: Session): Promise<void> {
+  await session.execute(`window.__links = [];
+    window.__VEXO_IPC__.listen("deep-link://new-url", (e) => window.__links.push(e.payload));`);
+}
+
+/** The deep-link payloads the page has received, once there is one (or after 5 s). */
+export async function receivedDeepLinks(session: Session): Promise<unknown> {
+  const deadline = Date.now() + 5000;
+  let links: unknown = [];
+  while (Date.now() < deadline) {
+    links = await session.execute("return window.__links;");
+    if (Array.isArray(links) && links.length > 0) break;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return links;
 }

@@ -29,15 +29,18 @@ export function parentOf(pid: number): number {
 
 /** Processes running `binary` whose XDG_RUNTIME_DIR is `runtimeDir`. */
 export function hostPids(binary: string, runtimeDir: string): number[] {
-  return pids().filter((pid) => {
+  return runtimePids(runtimeDir).filter((pid) => {
     try {
-      if (readlinkSync(`/proc/${pid}/exe`) !== binary) return false;
+      return readlinkSync(`/proc/${pid}/exe`) === binary;
     } catch {
       return false;
     }
-    const environ = readOr(`/proc/${pid}/environ`, "").split("\0");
-    return environ.includes(`XDG_RUNTIME_DIR=${runtimeDir}`);
   });
+}
+
+/** Every process whose XDG_RUNTIME_DIR is `runtimeDir`: the driver, the host and the engine's. */
+export function runtimePids(runtimeDir: string): number[] {
+  return pids().filter((pid) => readOr(`/proc/${pid}/environ`, "").split("\0").includes(`XDG_RUNTIME_DIR=${runtimeDir}`));
 }
 
 export function descendants(root: number): number[] {

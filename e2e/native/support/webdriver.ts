@@ -1,5 +1,5 @@
 // A small W3C WebDriver client over fetch, enough to drive the desktop host through
-// WebKitWebDriver: sessions, scripts, frames and the window rectangle.
+// WebKitWebDriver: sessions, scripts, frames, the window rectangle, key input and screenshots.
 import { z } from "zod";
 
 const errorBody = z.object({
@@ -16,6 +16,15 @@ const rectBody = z.object({
 
 export type Rect = z.infer<typeof rectBody>["value"];
 export type ElementRef = Record<string, string>;
+
+/** The W3C key under which an element reference carries its id. */
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+function elementId(element: ElementRef): string {
+  const id = element[ELEMENT_KEY];
+  if (id === undefined) throw new WebDriverError("invalid argument", "not an element reference");
+  return id;
+}
 
 export class WebDriverError extends Error {
   constructor(
@@ -69,12 +78,42 @@ export class Session {
     return elementBody.parse(body).value;
   }
 
+  /** Clicks an element as a user would: scrolled into view, at its centre. */
+  async click(element: ElementRef): Promise<void> {
+    await request(this.url(`/element/${elementId(element)}/click`), "POST", {});
+  }
+
+  /** Types text into an element, key by key. */
+  async sendKeys(element: ElementRef, text: string): Promise<void> {
+    await request(this.url(`/element/${elementId(element)}/value`), "POST", { text });
+  }
+
   async switchToFrame(element: ElementRef | null): Promise<void> {
     await request(this.url("/frame"), "POST", { id: element });
   }
 
   async windowRect(): Promise<Rect> {
     return rectBody.parse(await request(this.url("/window/rect"), "GET")).value;
+  }
+
+  async setWindowRect(rect: { width: number; height: number }): Promise<Rect> {
+    return rectBody.parse(await request(this.url("/window/rect"), "POST", rect)).value;
+  }
+
+  /** Presses the keys together and lets them go in reverse order, as a user types a chord. */
+  async pressChord(keys: string[]): Promise<void> {
+    const actions = [
+      ...keys.map((value) => ({ type: "keyDown", value })),
+      ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
+    ];
+    await request(this.url("/actions"), "POST", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await request(this.url("/actions"), "DELETE");
+  }
+
+  /** The page's viewport as a PNG. */
+  async screenshot(): Promise<Buffer> {
+    const body = await request(this.url("/screenshot"), "GET");
+    return Buffer.from(z.string().parse(valueBody.parse(body).value), "base64");
   }
 
   async navigate(url: string): Promise<void> {

@@ -36,12 +36,19 @@ export async function serveBuild(apiUrl: string): Promise<StaticBuild> {
       res.writeHead(404).end();
       return;
     }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
-    } catch {
-      res.writeHead(404).end();
+    // Like the host's asset table: a path without a file of its own (a sign-in callback, a
+    // channel link) gets the page document; a missing asset stays missing.
+    const page = extname(file) === "" ? join(outDir, "index.html") : null;
+    for (const candidate of page ? [file, page] : [file]) {
+      try {
+        const body = await readFile(candidate);
+        res.writeHead(200, { "content-type": TYPES[extname(candidate)] ?? "application/octet-stream" }).end(body);
+        return;
+      } catch {
+        // The next candidate, if any.
+      }
     }
+    res.writeHead(404).end();
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
   const { port } = server.address() as AddressInfo;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "overloaded.hpp"
+
 namespace vexo::args {
 
 std::string invalid_args(const std::string& command, const std::string& key,
@@ -20,54 +22,62 @@ std::string describe_value(const nlohmann::json& v) {
   return "map";
 }
 
-Result<nlohmann::json> value(const CommandCall& call, const std::string& key) {
-  if (std::holds_alternative<RawBody>(call.args)) {
-    return fail(invalid_args(call.name, key,
-                             "command " + call.name + " expected a value for key " + key +
-                                 " but the IPC call used a bytes payload"));
-  }
-  const auto& object = std::get<nlohmann::json>(call.args);
-  if (object.is_object()) {
-    auto found = object.find(key);
-    if (found != object.end()) return *found;
-  }
-  return fail(
-      invalid_args(call.name, key, "command " + call.name + " missing required key " + key));
+const nlohmann::json* json_object(const CommandCall& call) {
+  return std::visit(
+      overloaded{
+          [](const nlohmann::json& json) { return json.is_object() ? &json : nullptr; },
+          [](const RawBody&) -> const nlohmann::json* { return nullptr; },
+      },
+      call.args);
+}
+
+Result<const nlohmann::json*> value(const CommandCall& call, const std::string& key) {
+  using Found = Result<const nlohmann::json*>;
+  return std::visit(
+      overloaded{
+          [&](const nlohmann::json& json) -> Found {
+            if (json.is_object()) {
+              auto found = json.find(key);
+              if (found != json.end()) return &*found;
+            }
+            return fail(invalid_args(call.name, key,
+                                     "command " + call.name + " missing required key " + key));
+          },
+          [&](const RawBody&) -> Found {
+            return fail(invalid_args(call.name, key,
+                                     "command " + call.name + " expected a value for key " + key +
+                                         " but the IPC call used a bytes payload"));
+          },
+      },
+      call.args);
 }
 
 Result<std::string> string(const CommandCall& call, const std::string& key) {
-  auto v = value(call, key);
-  if (!v) return fail(v.error());
-  if (!v->is_string())
-    return fail(invalid_args(call.name, key,
-                             "invalid type: " + describe_value(*v) + ", expected a string"));
-  return v->get<std::string>();
+  auto found = value(call, key);
+  if (!found) return fail(found.error());
+  const nlohmann::json& v = **found;
+  if (!v.is_string())
+    return fail(
+        invalid_args(call.name, key, "invalid type: " + describe_value(v) + ", expected a string"));
+  return v.get<std::string>();
 }
 
 Result<std::uint32_t> u32(const CommandCall& call, const std::string& key) {
-  auto v = value(call, key);
-  if (!v) return fail(v.error());
+  auto found = value(call, key);
+  if (!found) return fail(found.error());
+  const nlohmann::json& v = **found;
   // Parsed JSON holds non-negative integers as unsigned, values built in code as signed:
   // judge the number, not how it is held.
-  if (v->is_number_integer()) {
-    bool in_range = v->is_number_unsigned()
-                        ? v->get<std::uint64_t>() <= 0xFFFFFFFFull
-                        : v->get<std::int64_t>() >= 0 && v->get<std::int64_t>() <= 0xFFFFFFFFll;
-    if (in_range) return static_cast<std::uint32_t>(v->get<std::uint64_t>());
+  if (v.is_number_integer()) {
+    bool in_range = v.is_number_unsigned()
+                        ? v.get<std::uint64_t>() <= 0xFFFFFFFFull
+                        : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 0xFFFFFFFFll;
+    if (in_range) return static_cast<std::uint32_t>(v.get<std::uint64_t>());
     return fail(
-        invalid_args(call.name, key, "invalid value: integer `" + v->dump() + "`, expected u32"));
+        invalid_args(call.name, key, "invalid value: integer `" + v.dump() + "`, expected u32"));
   }
   return fail(
-      invalid_args(call.name, key, "invalid type: " + describe_value(*v) + ", expected u32"));
-}
-
-Result<nlohmann::json> object(const CommandCall& call, const std::string& key) {
-  auto v = value(call, key);
-  if (!v) return fail(v.error());
-  if (!v->is_object())
-    return fail(
-        invalid_args(call.name, key, "invalid type: " + describe_value(*v) + ", expected a map"));
-  return std::move(v).value();
+      invalid_args(call.name, key, "invalid type: " + describe_value(v) + ", expected u32"));
 }
 
 }  // namespace vexo::args

@@ -19,11 +19,14 @@ std::string invalid_args(const std::string& command, const std::string& key,
 // How the JSON reader names a value in its type messages: integer `5`, string "x", map, ...
 std::string describe_value(const nlohmann::json& value);
 
-// The raw JSON value of a required key (the missing-key and bytes-payload checks only).
-Result<nlohmann::json> value(const CommandCall& call, const std::string& key);
+// The JSON value of a required key, where it lies in the call's arguments (the missing-key
+// and bytes-payload checks only). Never copied: the page decides how large it is.
+Result<const nlohmann::json*> value(const CommandCall& call, const std::string& key);
+
+// The call's JSON argument object; nothing for a raw byte body or JSON that is no object.
+const nlohmann::json* json_object(const CommandCall& call);
 
 Result<std::string> string(const CommandCall& call, const std::string& key);
 Result<std::uint32_t> u32(const CommandCall& call, const std::string& key);
-Result<nlohmann::json> object(const CommandCall& call, const std::string& key);
 
 }  // namespace vexo::args

@@ -1,9 +1,9 @@
 #include "command/dispatcher.hpp"
 
 #include <array>
-#include <exception>
 
 #include "command/command_bodies.hpp"
+#include "fault/contain.hpp"
 #include "runtime/runtime.hpp"
 
 namespace vexo {
@@ -78,15 +78,11 @@ void run_body(CommandId id, Net& net, CommandCall& call) {
 }
 
 // A body that throws must still answer its call, and an exception must never leave a
-// runtime worker (it would end the process from a thread nobody watches).
+// runtime worker (it would end the process from a thread nobody watches). A body that
+// answered before it threw keeps its answer: the second one is dropped.
 void run_guarded(CommandId id, Net& net, CommandCall& call) {
-  try {
-    run_body(id, net, call);
-  } catch (const std::exception& e) {
-    call.responder.reject(e.what());
-  } catch (...) {
-    call.responder.reject("command " + call.name + " failed");
-  }
+  if (auto failure = contain("command " + call.name, [&] { run_body(id, net, call); }))
+    call.responder.reject(command_failed(call.name, *failure));
 }
 
 }  // namespace
@@ -125,6 +121,10 @@ bool dispatch_command(Net& net, CommandCall&& call) {
 }
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+std::string command_failed(const std::string& name, const std::string& reason) {
+  return "command " + name + " failed: " + reason;
+}
 
 void reject_unknown_command(const CommandCall& call) {
   call.responder.reject(command_not_found(call.name));

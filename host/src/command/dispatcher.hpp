@@ -41,6 +41,9 @@ bool dispatch_command(Net& net, CommandCall&& call);
 
 std::string command_not_found(const std::string& name);
 
+// The rejection of a call whose handling threw: "command <name> failed: <reason>".
+std::string command_failed(const std::string& name, const std::string& reason);
+
 // Answers a call that dispatch_command did not take: "Command <name> not found".
 void reject_unknown_command(const CommandCall& call);
 

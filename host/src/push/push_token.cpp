@@ -9,7 +9,7 @@ namespace vexo::commands {
 void push_token(CommandCall& call) {
   auto value = args::value(call, "config");
   if (!value) return call.responder.reject(value.error());
-  auto config = read_push_config(*value);
+  auto config = read_push_config(**value);
   if (!config)
     return call.responder.reject(args::invalid_args(call.name, "config", config.error()));
   call.responder.resolve(nullptr);

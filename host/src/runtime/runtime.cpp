@@ -8,10 +8,19 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
     : guard_(boost::asio::make_work_guard(io_)), blocking_(std::max(1u, blocking_threads)) {
   if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { io_.run(); });
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { serve(); });
 }
 
 Runtime::~Runtime() { shutdown(); }
+
+void Runtime::serve() {
+  // A handler of a socket or timer that throws leaves run(); the worker logs it and goes
+  // back to serving instead of ending the process.
+  for (;;) {
+    bool failed = contain("a handler on the async runtime", [this] { io_.run(); }).has_value();
+    if (!failed) return;
+  }
+}
 
 void Runtime::shutdown() {
   if (stopped_) return;

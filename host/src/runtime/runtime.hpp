@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "fault/contain.hpp"
+
 namespace vexo {
 
 class Runtime {
@@ -24,21 +26,28 @@ class Runtime {
   boost::asio::thread_pool& blocking() { return blocking_; }
 
   // A detached task: runs to completion on a worker thread; nobody keeps a handle to it.
+  // A task that throws is logged and ends alone; whatever it owned (a call's responder)
+  // is released and answers for it.
   template <class F>
   void spawn(F&& task) {
-    boost::asio::post(io_, std::forward<F>(task));
+    boost::asio::post(io_, [task = std::forward<F>(task)]() mutable {
+      (void)contain("a task on the async runtime", task);
+    });
   }
 
   // Work that may block for a while; its completion should post back with spawn().
   template <class F>
   void spawn_blocking(F&& work) {
-    boost::asio::post(blocking_, std::forward<F>(work));
+    boost::asio::post(blocking_, [work = std::forward<F>(work)]() mutable {
+      (void)contain("blocking work on the async runtime", work);
+    });
   }
 
   // Stops the workers and joins them; called by the destructor.
   void shutdown();
 
  private:
+  void serve();
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   boost::asio::thread_pool blocking_;

@@ -1,9 +1,19 @@
 #include "shell/asset_lookup.hpp"
 
+#include <glib.h>
+
 #include <array>
 #include <utility>
 
+#include "shell/gobject_ptr.hpp"
+
 namespace vexo::shell {
+
+std::string decode_request_path(const char* uri_path) {
+  if (!uri_path) return {};
+  GCharPtr decoded(g_uri_unescape_string(uri_path, nullptr));
+  return decoded ? std::string(decoded.get()) : std::string(uri_path);
+}
 
 std::optional<ResolvedAsset> resolve_asset(const AssetTable& table, std::string_view request_path) {
   std::string_view path = request_path;

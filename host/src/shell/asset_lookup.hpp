@@ -15,6 +15,10 @@ struct ResolvedAsset {
   const EmbeddedAsset* entry = nullptr;
 };
 
+// The request's URL path percent-decoded; a path that does not decode (an escaped NUL) is
+// looked up as it came.
+std::string decode_request_path(const char* uri_path);
+
 // request_path is the URL path, already percent-decoded, with or without its leading "/".
 std::optional<ResolvedAsset> resolve_asset(const AssetTable& table, std::string_view request_path);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "fault/contain.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/asset_lookup.hpp"
 #include "shell/brotli.hpp"
@@ -15,24 +16,17 @@ namespace vexo::shell {
 
 namespace {
 
-std::string decoded_path(const char* path) {
-  if (!path) return {};
-  GCharPtr decoded(g_uri_unescape_string(path, nullptr));
-  return decoded ? std::string(decoded.get()) : std::string(path);
-}
-
 // A reference to the request that is only ever released on the main thread.
 using RequestRef = std::shared_ptr<GObjectPtr<WebKitURISchemeRequest>>;
 
-}  // namespace
-
-void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
+// Answers the request; true once it is handed to the blocking pool, which answers it then.
+bool serve_asset(WebKitURISchemeRequest* request, Shell* shell) {
   const auto& table = *shell->config().assets;
-  auto resolved = resolve_asset(table, decoded_path(webkit_uri_scheme_request_get_path(request)));
+  auto resolved =
+      resolve_asset(table, decode_request_path(webkit_uri_scheme_request_get_path(request)));
   if (!resolved) {
     fail_scheme_request(request, G_IO_ERROR_NOT_FOUND, "not found");
-    return;
+    return false;
   }
 
   SchemeAnswer answer;
@@ -47,7 +41,10 @@ void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   auto ref = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(retain(request));
   const EmbeddedAsset* entry = resolved->entry;
   runtime().spawn_blocking([ref = std::move(ref), entry, answer = std::move(answer)]() mutable {
-    auto bytes = brotli_decompress(entry->compressed, entry->size);
+    Result<std::string> bytes = fail("the asset could not be read");
+    if (auto failure = contain("reading the asset " + std::string(entry->path),
+                               [&] { bytes = brotli_decompress(entry->compressed, entry->size); }))
+      bytes = fail(*failure);
     // The posted task holds the only reference from here on.
     MainQueue::instance().post(
         [ref = std::move(ref), bytes = std::move(bytes), answer = std::move(answer)]() mutable {
@@ -59,6 +56,16 @@ void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
           finish_scheme_request(ref->get(), std::move(answer));
         });
   });
+  return true;
+}
+
+}  // namespace
+
+void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+  bool handed_over = false;
+  auto failure = contain("an asset request",
+                         [&] { handed_over = serve_asset(request, static_cast<Shell*>(data)); });
+  if (failure && !handed_over) fail_scheme_request(request, G_IO_ERROR_FAILED, *failure);
 }
 
 }  // namespace vexo::shell

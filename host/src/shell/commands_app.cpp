@@ -31,7 +31,7 @@ bool event_command(Shell& shell, std::string_view command, CommandCall& call) {
       return call.responder.reject("invalid event name `" + *event + "`"), true;
     auto handler = args::value(call, "handler");
     if (!handler) return call.responder.reject(handler.error()), true;
-    auto channel = call.channels ? call.channels(*handler) : nullptr;
+    auto channel = call.channels ? call.channels(**handler) : nullptr;
     if (!channel)
       return call.responder.reject(args::invalid_args(call.name, "handler", "expected a channel")),
              true;
@@ -48,22 +48,25 @@ bool event_command(Shell& shell, std::string_view command, CommandCall& call) {
       // The only target there is: the window `main` (by label, or as {kind, label}).
       auto target = args::value(call, "target");
       if (!target) return call.responder.reject(target.error()), true;
-      std::string label =
-          target->is_string() ? target->get<std::string>()
-          : target->is_object() && target->contains("label") && (*target)["label"].is_string()
-              ? (*target)["label"].get<std::string>()
-              : std::string();
+      const nlohmann::json& to = **target;
+      auto named = to.is_object() ? to.find("label") : to.end();
+      std::string label = to.is_string()                            ? to.get<std::string>()
+                          : named != to.end() && named->is_string() ? named->get<std::string>()
+                                                                    : std::string();
       if (label != shell.window().label()) return call.responder.resolve(nullptr), true;
     }
     auto event = args::string(call, "event");
     if (!event) return call.responder.reject(event.error()), true;
     if (!valid_event_name(*event))
       return call.responder.reject("invalid event name `" + *event + "`"), true;
-    nlohmann::json payload = nullptr;
-    if (const auto* json = std::get_if<nlohmann::json>(&call.args);
-        json && json->is_object() && json->contains("payload"))
-      payload = (*json)["payload"];
-    shell.events().emit(*event, payload);
+    // The payload is read where it lies; only the messages to listeners carry copies.
+    static const nlohmann::json kNoPayload = nullptr;
+    const nlohmann::json* payload = &kNoPayload;
+    if (const nlohmann::json* json = args::json_object(call)) {
+      auto found = json->find("payload");
+      if (found != json->end()) payload = &*found;
+    }
+    shell.events().emit(*event, *payload);
     call.responder.resolve(nullptr);
   } else {
     return false;

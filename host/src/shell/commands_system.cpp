@@ -1,5 +1,5 @@
 // The facilities' commands: deep links, notifications, the URL opener, OS information,
-// process restart; and a clear answer for the granted ones that have no body on Linux.
+// process restart and the updater (shell/commands_updater.cpp).
 #include "command/args.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/notifier.hpp"
@@ -22,10 +22,10 @@ std::function<void(Result<void>)> answer_null(const CommandCall& call) {
 
 // The notification text may come at the top level or inside `options`.
 std::string notification_field(const CommandCall& call, const char* field) {
-  const auto* json = std::get_if<nlohmann::json>(&call.args);
-  if (!json || !json->is_object()) return {};
-  for (const nlohmann::json* holder :
-       {json, json->contains("options") ? &(*json)["options"] : nullptr}) {
+  const nlohmann::json* json = args::json_object(call);
+  if (!json) return {};
+  auto options = json->find("options");
+  for (const nlohmann::json* holder : {json, options != json->end() ? &*options : nullptr}) {
     if (!holder || !holder->is_object()) continue;
     auto found = holder->find(field);
     if (found != holder->end() && found->is_string()) return found->get<std::string>();
@@ -57,6 +57,14 @@ bool notification_command(Shell& shell, std::string_view command, CommandCall& c
   return true;
 }
 
+// `purpose` "sign-in" marks a sign-in page from the server, which is held to web addresses.
+bool for_sign_in(const CommandCall& call) {
+  const auto* json = std::get_if<nlohmann::json>(&call.args);
+  if (!json || !json->is_object()) return false;
+  auto found = json->find("purpose");
+  return found != json->end() && found->is_string() && *found == "sign-in";
+}
+
 bool opener_command(std::string_view command, CommandCall& call) {
   if (command != "open_url") return false;
   auto url = args::string(call, "url");
@@ -64,7 +72,7 @@ bool opener_command(std::string_view command, CommandCall& call) {
     call.responder.reject(url.error());
     return true;
   }
-  if (!opener_allows(*url)) {
+  if (!opener_allows(*url) || (for_sign_in(call) && !sign_in_url_allowed(*url))) {
     call.responder.reject(opener_refusal(*url));
     return true;
   }
@@ -105,14 +113,13 @@ bool system_command(Shell& shell, std::string_view family, std::string_view comm
   if (family == "opener") return shell.enabled(Facility::opener) && opener_command(command, call);
   if (family == "os") return shell.enabled(Facility::os) && os_command(shell, command, call);
   if (family == "process" && command == "restart" && shell.enabled(Facility::process)) {
-    // No answer: the page goes away with this process.
+    // Answered before the window goes: the page learns that the restart is under way.
+    call.responder.resolve(nullptr);
     shell.request_restart();
     return true;
   }
-  if (family == "updater") {
-    call.responder.reject("updates are not available in this build yet");
-    return true;
-  }
+  if (family == "updater")
+    return shell.enabled(Facility::updater) && updater_command(shell, command, call);
   return false;
 }
 

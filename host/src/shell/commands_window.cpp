@@ -2,9 +2,9 @@
 // regions, and the read-only queries. Nothing here changes the window otherwise.
 #include <nlohmann/json.hpp>
 
-#include "command/args.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_commands.hpp"
+#include "shell/window_coordinate.hpp"
 
 namespace vexo::shell {
 
@@ -41,13 +41,6 @@ nlohmann::json monitor_at(int x, int y) {
           {"workArea", {{"position", position(work)}, {"size", size(work)}}}};
 }
 
-Result<int> coordinate(const CommandCall& call, const std::string& key) {
-  auto value = args::value(call, key);
-  if (!value) return fail(value.error());
-  if (!value->is_number()) return fail(args::invalid_args(call.name, key, "expected a number"));
-  return int(value->get<double>());
-}
-
 }  // namespace
 
 bool window_command(Shell& shell, std::string_view family, std::string_view command,
@@ -77,9 +70,9 @@ bool window_command(Shell& shell, std::string_view family, std::string_view comm
     window.toggle_maximize();
     call.responder.resolve(nullptr);
   } else if (command == "monitor_from_point") {
-    auto x = coordinate(call, "x");
+    auto x = read_coordinate(call, "x");
     if (!x) return call.responder.reject(x.error()), true;
-    auto y = coordinate(call, "y");
+    auto y = read_coordinate(call, "y");
     if (!y) return call.responder.reject(y.error()), true;
     call.responder.resolve(monitor_at(*x, *y));
   } else {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "fault/contain.hpp"
+
 namespace vexo::shell {
 
 std::uint32_t EventBus::listen(std::string event, std::shared_ptr<EventChannel> handler) {
@@ -21,8 +23,12 @@ void EventBus::emit(const std::string& event, const nlohmann::json& payload) {
   auto targets = listeners_;
   for (const auto& listener : targets) {
     if (listener.event != event) continue;
-    nlohmann::json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
-    listener.handler->send(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    // One listener that cannot be reached does not keep the event from the others.
+    (void)contain("the event " + event, [&] {
+      nlohmann::json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
+      listener.handler->send(
+          message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "command/bounded_json.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace vexo::shell {
@@ -59,9 +60,16 @@ Result<CommandArgs> command_args(std::string_view content_type, std::string body
     return CommandArgs(std::move(raw));
   }
   if (body.empty()) return CommandArgs(nlohmann::json::object());
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return fail("IPC call refused: the arguments are not valid JSON");
-  return CommandArgs(std::move(parsed));
+  auto parsed = read_bounded_json(body, kMaxArgumentDepth);
+  if (!parsed.refusal) return CommandArgs(std::move(parsed.value));
+  switch (*parsed.refusal) {
+    case JsonRefusal::too_deep:
+      return fail("IPC call refused: the arguments nest deeper than " +
+                  std::to_string(kMaxArgumentDepth) + " levels");
+    case JsonRefusal::invalid:
+      break;
+  }
+  return fail("IPC call refused: the arguments are not valid JSON");
 }
 
 }  // namespace vexo::shell

@@ -16,6 +16,8 @@ namespace vexo::shell {
 inline constexpr std::string_view kAppOrigin = "vexo://localhost";
 inline constexpr std::string_view kKeyHeader = "x-vexo-key";
 inline constexpr std::string_view kPageHeader = "x-vexo-page";
+// Far deeper than anything the page sends; a deeper argument is refused before it is used.
+inline constexpr std::size_t kMaxArgumentDepth = 512;
 // Large enough for the biggest attachment in either upload form (raw bytes, or base64 in
 // JSON); anything larger is refused before it is held in memory.
 inline constexpr std::size_t kMaxCallBody = 160u * 1024 * 1024;

@@ -5,7 +5,10 @@
 #include <array>
 #include <memory>
 
+#include "command/dispatcher.hpp"
+#include "fault/contain.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/ipc_answer.hpp"
 #include "shell/ipc_call.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/scheme_response.hpp"
@@ -16,38 +19,6 @@ namespace vexo::shell {
 namespace {
 
 constexpr gsize kChunk = 64 * 1024;
-
-void cors(SchemeAnswer& answer) {
-  answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
-  answer.headers.emplace_back("Vary", "Origin");
-}
-
-SchemeAnswer text_answer(int status, std::string text) {
-  SchemeAnswer answer;
-  answer.status = status;
-  answer.content_type = "text/plain; charset=utf-8";
-  answer.body = std::move(text);
-  cors(answer);
-  return answer;
-}
-
-SchemeAnswer answer_for(Answer answer) {
-  if (auto* json = std::get_if<nlohmann::json>(&answer)) {
-    SchemeAnswer out;
-    out.content_type = "application/json";
-    out.body = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    cors(out);
-    return out;
-  }
-  if (auto* bytes = std::get_if<BytesAnswer>(&answer)) {
-    SchemeAnswer out;
-    out.content_type = "application/octet-stream";
-    out.body = std::move(bytes->bytes);
-    cors(out);
-    return out;
-  }
-  return text_answer(400, std::move(std::get<RejectAnswer>(answer).message));
-}
 
 Headers request_headers(WebKitURISchemeRequest* request) {
   Headers headers;
@@ -64,9 +35,7 @@ Headers request_headers(WebKitURISchemeRequest* request) {
 }
 
 void answer_preflight(WebKitURISchemeRequest* request, const Headers& headers) {
-  SchemeAnswer answer;
-  answer.status = 204;
-  cors(answer);
+  SchemeAnswer answer = ipc_empty_answer(204);
   answer.headers.emplace_back("Access-Control-Allow-Methods", "POST");
   const std::string* asked = find_header(headers, "access-control-request-headers");
   answer.headers.emplace_back("Access-Control-Allow-Headers",
@@ -88,30 +57,41 @@ struct PendingCall {
   std::array<char, kChunk> buffer{};
 };
 
-void dispatch(std::unique_ptr<PendingCall> pending) {
+// Whether the request has been handed on (to an asynchronous read, or to the call's
+// responder), after which only that side finishes it.
+struct HandOver {
+  bool done = false;
+};
+
+void dispatch(std::unique_ptr<PendingCall> pending, HandOver& hand_over) {
   Shell& shell = *pending->shell;
   const std::string* type = find_header(pending->headers, "content-type");
   auto args =
       command_args(type ? *type : "application/json", std::move(pending->bytes), pending->headers);
   if (!args) {
-    finish_scheme_request(pending->request.get(), text_answer(400, args.error()));
+    finish_scheme_request(pending->request.get(), ipc_text_answer(400, args.error()));
     return;
   }
 
   // The answer may come from any thread; it is carried out on the main thread, and only
   // while the document that asked is still the one shown.
   auto request = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(pending->request));
+  hand_over.done = true;
   auto link = shell.page_link();
   std::uint64_t generation = pending->generation;
-  Responder responder([request, link, generation](Answer answer) mutable {
-    MainQueue::instance().post(
-        [request = std::move(request), link, generation, answer = std::move(answer)]() mutable {
-          if (!link->is_current(generation)) {
-            fail_scheme_request(request->get(), G_IO_ERROR_CANCELLED, "the page has reloaded");
-            return;
-          }
-          finish_scheme_request(request->get(), answer_for(std::move(answer)));
-        });
+  Responder responder([request, link, generation, name = pending->name](Answer answer) mutable {
+    MainQueue::instance().post([request = std::move(request), link, generation,
+                                name = std::move(name), answer = std::move(answer)]() mutable {
+      if (!link->is_current(generation)) {
+        fail_scheme_request(request->get(), G_IO_ERROR_CANCELLED, "the page has reloaded");
+        return;
+      }
+      SchemeAnswer out;
+      if (auto failure = contain("the answer of command " + name,
+                                 [&] { out = ipc_answer(std::move(answer)); }))
+        out = ipc_text_answer(500, command_failed(name, *failure));
+      finish_scheme_request(request->get(), std::move(out));
+    });
   });
 
   CommandCall call;
@@ -122,43 +102,59 @@ void dispatch(std::unique_ptr<PendingCall> pending) {
   shell.route(std::move(call));
 }
 
-void read_more(std::unique_ptr<PendingCall> pending);
+void read_more(std::unique_ptr<PendingCall> pending, HandOver& hand_over);
 
-void chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
-  GError* raw = nullptr;
-  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw);
-  GErrorPtr error(raw);
+void continue_read(std::unique_ptr<PendingCall> pending, gssize n, const GError* error,
+                   HandOver& hand_over) {
   if (n < 0) {
-    finish_scheme_request(pending->request.get(),
-                          text_answer(400, std::string("IPC call refused: cannot read its body: ") +
-                                               (error ? error->message : "unknown error")));
+    finish_scheme_request(
+        pending->request.get(),
+        ipc_text_answer(400, std::string("IPC call refused: cannot read its body: ") +
+                                 (error ? error->message : "unknown error")));
     return;
   }
   if (n == 0) {
-    dispatch(std::move(pending));
+    dispatch(std::move(pending), hand_over);
     return;
   }
   if (pending->bytes.size() + std::size_t(n) > kMaxCallBody) {
     finish_scheme_request(pending->request.get(),
-                          text_answer(413, "IPC call refused: the body is too large"));
+                          ipc_text_answer(413, "IPC call refused: the body is too large"));
     return;
   }
   pending->bytes.append(pending->buffer.data(), std::size_t(n));
-  read_more(std::move(pending));
+  read_more(std::move(pending), hand_over);
 }
 
-void read_more(std::unique_ptr<PendingCall> pending) {
+// An exception on the way to the call's hand-over answers this request and nothing else.
+void fail_unless_handed_over(WebKitURISchemeRequest* request, const HandOver& hand_over,
+                             const std::optional<std::string>& failure) {
+  if (failure && !hand_over.done)
+    finish_scheme_request(request, ipc_text_answer(500, "IPC call failed: " + *failure));
+}
+
+void chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+  GObjectPtr<WebKitURISchemeRequest> request = retain(pending->request.get());
+  HandOver hand_over;
+  auto failure = contain("reading an IPC call", [&] {
+    GError* raw = nullptr;
+    gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw);
+    GErrorPtr error(raw);
+    continue_read(std::move(pending), n, error.get(), hand_over);
+  });
+  fail_unless_handed_over(request.get(), hand_over, failure);
+}
+
+void read_more(std::unique_ptr<PendingCall> pending, HandOver& hand_over) {
+  hand_over.done = true;
   GInputStream* stream = pending->body.get();
   void* buffer = pending->buffer.data();
   g_input_stream_read_async(stream, buffer, kChunk, G_PRIORITY_DEFAULT, nullptr, chunk_read,
                             pending.release());
 }
 
-}  // namespace
-
-void handle_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
+void handle_checked(WebKitURISchemeRequest* request, Shell* shell, HandOver& hand_over) {
   Headers headers = request_headers(request);
   std::string method = webkit_uri_scheme_request_get_http_method(request)
                            ? webkit_uri_scheme_request_get_http_method(request)
@@ -178,18 +174,18 @@ void handle_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     caller.document_uri = {};
   CallerVerdict verdict = check_caller(shell->key(), caller);
   if (verdict != CallerVerdict::accepted) {
-    finish_scheme_request(request, text_answer(403, refusal_text(verdict)));
+    finish_scheme_request(request, ipc_text_answer(403, refusal_text(verdict)));
     return;
   }
   if (method != "POST") {
-    finish_scheme_request(request, text_answer(405, "IPC call refused: only POST is accepted"));
+    finish_scheme_request(request, ipc_text_answer(405, "IPC call refused: only POST is accepted"));
     return;
   }
   auto name = command_from_path(webkit_uri_scheme_request_get_path(request)
                                     ? webkit_uri_scheme_request_get_path(request)
                                     : "");
   if (!name) {
-    finish_scheme_request(request, text_answer(400, "IPC call refused: no command named"));
+    finish_scheme_request(request, ipc_text_answer(400, "IPC call refused: no command named"));
     return;
   }
 
@@ -203,10 +199,19 @@ void handle_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   pending->generation = shell->page_link()->generation();
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
     pending->body = adopt(body);
-    read_more(std::move(pending));
+    read_more(std::move(pending), hand_over);
   } else {
-    dispatch(std::move(pending));
+    dispatch(std::move(pending), hand_over);
   }
+}
+
+}  // namespace
+
+void handle_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  HandOver hand_over;
+  auto failure = contain("an IPC call",
+                         [&] { handle_checked(request, static_cast<Shell*>(data), hand_over); });
+  fail_unless_handed_over(request, hand_over, failure);
 }
 
 }  // namespace vexo::shell

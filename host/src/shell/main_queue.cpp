@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "fault/contain.hpp"
+
 namespace vexo::shell {
 
 void MainQueue::post(Task task) {
@@ -28,7 +30,9 @@ void MainQueue::run_pending() {
     batch.swap(tasks_);
     scheduled_ = false;
   }
-  for (auto& task : batch) task();
+  // A task that throws is logged and the rest still run: the loop is inside GLib's C
+  // frames, which an exception must never cross.
+  for (auto& task : batch) (void)contain("a task on the main thread", task);
 }
 
 MainQueue& MainQueue::instance() {

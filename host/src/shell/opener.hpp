@@ -10,6 +10,9 @@
 namespace vexo::shell {
 
 bool opener_allows(const std::string& url);
+// A sign-in page handed over by the server: https only, or http on this machine (loopback
+// development servers), so a server cannot make the system open any other kind of link.
+bool sign_in_url_allowed(const std::string& url);
 std::string opener_refusal(const std::string& url);
 
 // Main thread; `done` runs on the main thread once the launch succeeded or failed.

@@ -3,9 +3,11 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "shell/deep_links.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/updater/install_target.hpp"
 
 namespace vexo::shell {
 
@@ -19,12 +21,10 @@ std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args
 }
 
 Result<void> relaunch(const std::vector<std::string>& args, const std::string& cwd) {
-  GCharPtr exe(g_file_read_link("/proc/self/exe", nullptr));
-  if (!exe) return fail("cannot find this program's executable");
-  // An update replaces the file; the link then names the old, deleted one.
-  std::string path = exe.get();
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  // After an update this is the new program: it was renamed into the old one's place.
+  auto program = running_program(std::getenv("APPIMAGE"));
+  if (!program) return fail(program.error());
+  std::string path = std::move(program).value();
   std::vector<char*> argv;
   argv.push_back(path.data());
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -1,6 +1,7 @@
 #pragma once
 // Relaunching this program with the arguments it was started with (deep links left out:
-// they were delivered already). The executable is started directly, never through a shell.
+// they were delivered already). The program (its AppImage, when it runs from one) is started
+// directly, never through a shell.
 #include <string>
 #include <vector>
 

@@ -10,6 +10,7 @@
 
 #include "command/dispatcher.hpp"
 #include "config/grant.hpp"
+#include "fault/contain.hpp"
 #include "net/net.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/asset_table.hpp"
@@ -117,6 +118,15 @@ void Shell::begin_new_page() {
 }
 
 void Shell::route(CommandCall&& call) {
+  // Whatever a command's handling throws stops here and rejects that one call; the next
+  // call is answered as usual.
+  std::string name = call.name;
+  Responder responder = call.responder;
+  if (auto failure = contain("command " + name, [&] { route_checked(std::move(call)); }))
+    responder.reject(command_failed(name, *failure));
+}
+
+void Shell::route_checked(CommandCall&& call) {
   // The caller was already checked to be the main frame of the app origin.
   config::GrantContext context{parts_->window->label(), true};
   switch (config::check_grant(call.name, context)) {

@@ -84,6 +84,7 @@ class Shell {
   const std::vector<std::string>& launch_script_hashes() const;
 
  private:
+  void route_checked(CommandCall&& call);
   std::unique_ptr<Parts> parts_;
 };
 

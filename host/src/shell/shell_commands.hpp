@@ -22,5 +22,6 @@ bool window_command(Shell& shell, std::string_view family, std::string_view comm
                     CommandCall& call);
 bool system_command(Shell& shell, std::string_view family, std::string_view command,
                     CommandCall& call);
+bool updater_command(Shell& shell, std::string_view command, CommandCall& call);
 
 }  // namespace vexo::shell

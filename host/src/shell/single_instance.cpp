@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fault/contain.hpp"
+
 namespace vexo::shell {
 
 namespace asio = boost::asio;
@@ -98,7 +100,9 @@ struct SingleInstance::Listener : std::enable_shared_from_this<SingleInstance::L
     acceptor.async_accept(
         [self = shared_from_this()](boost::system::error_code error, local::socket socket) {
           if (error == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-          if (!error) self->serve(std::move(socket));
+          // One bad hand-over must not stop the listener from taking the next.
+          if (!error)
+            (void)contain("a single-instance hand-over", [&] { self->serve(std::move(socket)); });
           self->accept();
         });
   }
@@ -115,14 +119,16 @@ struct SingleInstance::Listener : std::enable_shared_from_this<SingleInstance::L
         connection->socket, connection->buffer, '\n',
         [self = shared_from_this(), connection](boost::system::error_code error, std::size_t n) {
           if (error) return;
-          std::string line(asio::buffers_begin(connection->buffer.data()),
-                           asio::buffers_begin(connection->buffer.data()) + n);
-          auto message = decode_launch_message(line);
-          if (!message) return;
-          static const std::string kOk = "ok\n";
-          asio::async_write(connection->socket, asio::buffer(kOk),
-                            [connection](boost::system::error_code, std::size_t) {});
-          self->handler(std::move(*message));
+          (void)contain("a single-instance hand-over", [&] {
+            std::string line(asio::buffers_begin(connection->buffer.data()),
+                             asio::buffers_begin(connection->buffer.data()) + n);
+            auto message = decode_launch_message(line);
+            if (!message) return;
+            static const std::string kOk = "ok\n";
+            asio::async_write(connection->socket, asio::buffer(kOk),
+                              [connection](boost::system::error_code, std::size_t) {});
+            self->handler(std::move(*message));
+          });
         });
   }
 

@@ -2,7 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command/bounded_json.hpp"
+
 namespace vexo::shell {
+
+namespace {
+// A message is an object holding a list; members it does not use may nest a little.
+constexpr std::size_t kMaxLaunchMessageDepth = 16;
+}  // namespace
 
 std::string encode_launch_message(const LaunchMessage& message) {
   nlohmann::json json = {{"cwd", message.cwd}, {"args", message.args}};
@@ -12,8 +19,9 @@ std::string encode_launch_message(const LaunchMessage& message) {
 std::optional<LaunchMessage> decode_launch_message(std::string_view line) {
   if (line.size() > kMaxLaunchMessage) return std::nullopt;
   if (line.ends_with('\n')) line.remove_suffix(1);
-  auto json = nlohmann::json::parse(line, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  auto read = read_bounded_json(line, kMaxLaunchMessageDepth);
+  if (read.refusal || !read.value.is_object()) return std::nullopt;
+  const nlohmann::json& json = read.value;
   auto cwd = json.find("cwd");
   auto args = json.find("args");
   if (cwd == json.end() || !cwd->is_string() || args == json.end() || !args->is_array())

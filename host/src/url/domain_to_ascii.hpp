@@ -1,6 +1,8 @@
 #pragma once
-// WHATWG "domain to ASCII" (not strict): UTS #46 non-transitional processing through
-// libidn2, with the standard's shortcut for plain ASCII names.
+// WHATWG "domain to ASCII" (not strict): UTS #46 non-transitional processing with
+// CheckBidi and CheckJoiners. libidn2 maps and checks each non-ASCII label (adding the
+// IDNA2008 rules on top of UTS #46); every A-label, given or produced, is decoded and
+// checked as UTS #46 asks; the Bidi rule is judged over the whole name.
 #include <string>
 #include <string_view>
 

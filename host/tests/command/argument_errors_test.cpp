@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command/args.hpp"
 #include "command/dispatcher.hpp"
 #include "net/net.hpp"
 #include "support/call_recorder.hpp"
@@ -89,6 +90,24 @@ TEST(ArgumentErrors, LargestU32IsAccepted) {
   auto answer = recorder.wait();
   ASSERT_TRUE(answer && answer->is_json()) << (answer ? answer->rejection() : "no answer");
   EXPECT_TRUE(answer->json().is_null());
+}
+
+TEST(ArgumentReading, ValuesAreReadWhereTheyLie) {
+  // Nothing is copied on the way to a command: the value a reader gets is the one in the
+  // call's arguments, however large the page made it.
+  CommandCall call;
+  call.name = "net_fetch";
+  call.args = json{{"request", {{"url", std::string(1 << 20, 'x')}}}, {"other", 1}};
+  auto found = args::value(call, "request");
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, &std::get<json>(call.args).at("request"));
+  EXPECT_EQ(args::json_object(call), &std::get<json>(call.args));
+
+  call.args = json::array({1, 2});
+  EXPECT_EQ(args::json_object(call), nullptr);
+  call.args = RawBody{"{\"request\":1}", {}};
+  EXPECT_EQ(args::json_object(call), nullptr);
+  EXPECT_FALSE(args::value(call, "request").ok());
 }
 
 }  // namespace

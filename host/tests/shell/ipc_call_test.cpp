@@ -81,6 +81,21 @@ TEST(CommandArgs, JsonOrRawBytesWithTheCallsHeaders) {
   EXPECT_EQ(broken.error(), "IPC call refused: the arguments are not valid JSON");
 }
 
+TEST(CommandArgs, NestingBeyondTheBoundIsRefusedBeforeAnyCommandSeesIt) {
+  // 100,000 levels used to overflow the stack of the thread that copied them first.
+  for (std::size_t depth : {kMaxArgumentDepth, std::size_t(100000)}) {
+    std::string body = "{\"key\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    auto args = command_args("application/json", body, {});
+    ASSERT_FALSE(args.ok()) << depth;
+    EXPECT_EQ(args.error(), "IPC call refused: the arguments nest deeper than 512 levels");
+  }
+  std::string at_bound = "{\"key\":" + std::string(kMaxArgumentDepth - 1, '[') +
+                         std::string(kMaxArgumentDepth - 1, ']') + "}";
+  EXPECT_TRUE(command_args("application/json", at_bound, {}).ok());
+  // A raw body is bytes, never read as JSON.
+  EXPECT_TRUE(command_args("application/octet-stream", std::string(100000, '['), {}).ok());
+}
+
 TEST(LaunchKey, SixteenRandomBytesComparedWhole) {
   auto a = LaunchKey::generate();
   auto b = LaunchKey::generate();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 
 #include "runtime/runtime.hpp"
 
@@ -108,6 +109,27 @@ TEST_F(SingleInstanceTest, GarbageFromAPeerIsIgnored) {
   EXPECT_EQ(received[0].cwd, "/ok");
 }
 
+TEST_F(SingleInstanceTest, AHandOverWhoseHandlingThrowsLeavesTheListenerTakingTheNext) {
+  std::unique_ptr<SingleInstance> first;
+  auto throwing_once = [this, inner = handler()](LaunchMessage message) {
+    if (message.cwd == "/fault") throw std::runtime_error("hand-over handler");
+    inner(std::move(message));
+  };
+  ASSERT_TRUE(SingleInstance::claim(path, {"/", {}}, runtime.io(), throwing_once, first).ok());
+  testing::internal::CaptureStderr();
+  std::unique_ptr<SingleInstance> faulty, next;
+  auto role = SingleInstance::claim(path, {"/fault", {}}, runtime.io(), handler(), faulty);
+  ASSERT_TRUE(role.ok()) << role.error();
+  EXPECT_EQ(*role, SingleInstance::Role::handed_over);
+  role = SingleInstance::claim(path, {"/next", {"x"}}, runtime.io(), handler(), next);
+  ASSERT_TRUE(role.ok()) << role.error();
+  EXPECT_EQ(*role, SingleInstance::Role::handed_over);
+  ASSERT_TRUE(wait_for(1));
+  EXPECT_EQ(received[0].cwd, "/next");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("failed: hand-over handler"),
+            std::string::npos);
+}
+
 TEST(LaunchMessage, RoundTripsAndRefusesMalformedOrOversizedInput) {
   LaunchMessage message{"/tmp/a dir", {"zurodere://c/x", "--flag", "\xd0\xbf"}};
   auto decoded = decode_launch_message(encode_launch_message(message));
@@ -120,6 +142,11 @@ TEST(LaunchMessage, RoundTripsAndRefusesMalformedOrOversizedInput) {
     EXPECT_FALSE(decode_launch_message(bad).has_value()) << bad;
   std::string huge = "{\"cwd\":\"" + std::string(kMaxLaunchMessage, 'a') + "\",\"args\":[]}";
   EXPECT_FALSE(decode_launch_message(huge).has_value());
+  // Within the size bound but nested without end, in a member nobody reads.
+  std::string deep = "{\"cwd\":\"/\",\"args\":[],\"x\":" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}";
+  EXPECT_FALSE(decode_launch_message(deep).has_value());
+  EXPECT_TRUE(decode_launch_message("{\"cwd\":\"/\",\"args\":[],\"x\":[[1]]}").has_value());
 }
 
 TEST(SocketPath, LivesInTheUsersRuntimeDirectory) {

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "command/command_bodies.hpp"
+#include "overloaded.hpp"
 #include "support/call_recorder.hpp"
 
 namespace vexo::testing {
@@ -35,15 +36,21 @@ DnsCommandOutcome dns_command(Net& net, const std::string& name, const nlohmann:
   auto answer = recorder.wait(std::chrono::seconds(10));
   if (!answer) {
     outcome.text = "no answer";
-  } else if (auto* text = std::get_if<JsonTextAnswer>(&answer->answer)) {
-    outcome.ok = true;
-    outcome.text = text->text;
-  } else if (answer->is_json()) {
-    outcome.ok = true;
-    outcome.text = answer->json().dump();
-  } else if (answer->is_reject()) {
-    outcome.text = answer->rejection();
+    return outcome;
   }
+  std::visit(overloaded{
+                 [&](JsonTextAnswer& text) {
+                   outcome.ok = true;
+                   outcome.text = text.text;
+                 },
+                 [&](nlohmann::json& json) {
+                   outcome.ok = true;
+                   outcome.text = json.dump();
+                 },
+                 [&](BytesAnswer&) { outcome.text = "a DNS command answered raw bytes"; },
+                 [&](RejectAnswer& reject) { outcome.text = reject.message; },
+             },
+             answer->answer);
   return outcome;
 }
 

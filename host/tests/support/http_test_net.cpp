@@ -5,6 +5,7 @@
 
 #include "command/command_bodies.hpp"
 #include "net/tls/init_tls.hpp"
+#include "overloaded.hpp"
 #include "support/call_recorder.hpp"
 #include "support/test_pki.hpp"
 
@@ -42,17 +43,21 @@ FetchOutcome fetch_args(Net& net, CommandArgs args, std::chrono::milliseconds wa
   auto answer = recorder.wait(wait);
   if (!answer) return outcome;
   outcome.answered = true;
-  if (auto* text = std::get_if<JsonTextAnswer>(&answer->answer)) {
-    outcome.ok = true;
-    outcome.text = text->text;
-    outcome.json = nlohmann::ordered_json::parse(text->text);
-  } else if (auto* json = std::get_if<nlohmann::json>(&answer->answer)) {
-    outcome.ok = true;
-    outcome.text = json->dump();
-    outcome.json = nlohmann::ordered_json::parse(outcome.text);
-  } else if (answer->is_reject()) {
-    outcome.text = answer->rejection();
-  }
+  std::visit(overloaded{
+                 [&](JsonTextAnswer& text) {
+                   outcome.ok = true;
+                   outcome.text = text.text;
+                   outcome.json = nlohmann::ordered_json::parse(text.text);
+                 },
+                 [&](nlohmann::json& json) {
+                   outcome.ok = true;
+                   outcome.text = json.dump();
+                   outcome.json = nlohmann::ordered_json::parse(outcome.text);
+                 },
+                 [&](BytesAnswer&) { outcome.text = "net_fetch answered raw bytes"; },
+                 [&](RejectAnswer& reject) { outcome.text = reject.message; },
+             },
+             answer->answer);
   return outcome;
 }
 

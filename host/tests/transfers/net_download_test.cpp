@@ -2,20 +2,11 @@
 
 #include "support/http_test_net.hpp"
 #include "support/http_test_server.hpp"
+#include "support/pattern_bytes.hpp"
 #include "transfers/transfer_call.hpp"
 
 namespace vexo::testing {
 namespace {
-
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (auto& b : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    b = char(x);
-  }
-  return bytes;
-}
 
 std::string bytes_of(const RecordedAnswer& answer) {
   return std::get<BytesAnswer>(answer.answer).bytes;

@@ -7,7 +7,7 @@ import { useRealtime } from "@/stores/realtime";
 import { createPresenceBatcher, type PresenceBatcher } from "./presence-batch";
 import { chatsQuery, doriDetailsQuery, messagesQuery, receiptsQuery } from "./queries";
 
-export { chatsQuery, doriDetailsQuery, HISTORY_PAGE_SIZE, messagesQuery, receiptsQuery, type DataDeps } from "./queries";
+export { answered, chatsQuery, doriDetailsQuery, HISTORY_PAGE_SIZE, messagesQuery, receiptsQuery, type DataDeps } from "./queries";
 export { createPresenceBatcher, type PresenceBatchDeps, type PresenceBatcher } from "./presence-batch";
 
 const selectChats = (data: CachedChats): DoriSummary[] => data.chats;

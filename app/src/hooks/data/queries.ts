@@ -14,7 +14,7 @@ export interface DataDeps {
 
 export const HISTORY_PAGE_SIZE = PAGE_SIZE_DEFAULT;
 
-function answered<T>(value: T | undefined, what: string): T {
+export function answered<T>(value: T | undefined, what: string): T {
   if (value === undefined) throw new Error(`the server answered ${what} with nothing`);
   return value;
 }

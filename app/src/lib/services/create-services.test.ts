@@ -7,6 +7,8 @@ import type { DevServer } from "../../../../devserver/src/server";
 import { keys, type CachedChats, type CachedHistory } from "@/cache";
 import { LocalDb, type OutboxItem } from "@/db";
 import { E2ee, MemoryDecryptedTable } from "@/e2ee";
+import { declineCall } from "@/lib/calls";
+import { useCall } from "@/stores/call";
 import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
@@ -430,4 +432,30 @@ it("services() throws before createServices", async () => {
   const fresh = await import("./create-services");
   expect(() => fresh.services()).toThrow("services are not initialised");
   expect(services).toBeTypeOf("function");
+});
+
+describe("calls through the composition root", () => {
+  it("learns the calls state online, rings for a peer's call, declines it, and forgets calls at sign-out", async () => {
+    const server = await startTestServer();
+    const account = seededAccount(server, "Анна", "anna_k");
+    const friend = seededAccount(server, "Борис", "boris_k");
+    const chat = server.control.seedChat({ type: "direct", ownerId: friend.me.id, memberIds: [account.me.id] });
+    const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
+    await p.services.bootstrap();
+    await online();
+    await vi.waitFor(() => expect(useCall.getState().enabled).toBe(true));
+
+    const started = await call(server, "POST", `/v1/chats/${chat.id}/call`, { token: friend.token, body: { kind: "video" } });
+    await vi.waitFor(() => expect(useCall.getState().incoming?.id).toBe(started.body.call.id));
+    expect(useCall.getState().ongoing[chat.id]?.kind).toBe("video");
+
+    declineCall(useCall.getState().incoming!);
+    expect(useCall.getState().incoming).toBeNull();
+    // In a direct chat the server ends the call once the callee declines.
+    await vi.waitFor(() => expect(useCall.getState().ongoing).toEqual({}));
+    expect(server.control.runningCall(chat.id)).toBeNull();
+
+    await p.services.signOut();
+    expect(useCall.getState()).toMatchObject({ enabled: false, ongoing: {}, incoming: null, active: null });
+  });
 });

@@ -12,15 +12,18 @@ import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
 import { ApiClient, createApi, type Api } from "../api";
+import { createPageCallEngine, installCallEngine } from "../calls";
 import { API_URL, APP_VERSION, WS_URL } from "../config";
 import { deviceId } from "../device";
 import { RealtimeClient, type RealtimeStatus } from "../realtime";
 import { SessionManager, localServerBinding, type ServerBinding } from "../session";
+import { playTone } from "../tones";
+import { applyAppConfig } from "../updates";
 import { isPassingFailure } from "./boot-failure";
 import { createEditMessage } from "./edit-message";
 import { createOnSent } from "./on-sent";
 import { createPrepare } from "./prepare-body";
-import { noCalls, uiView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
+import { uiView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
 
 /** Where the account record sits in the query cache. */
 export const ME_KEY = keys.me;
@@ -77,8 +80,8 @@ export function createServices(
   const db = options.db ?? new LocalDb();
   const e2ee = createE2ee({ api, store: platform.secureStore, db, deviceId: options.deviceId ?? deviceId });
   const view = options.view ?? uiView();
-  const calls = options.calls ?? noCalls();
   const meId = () => useSession.getState().me?.id ?? null;
+  const calls = options.calls ?? installCallEngine(createPageCallEngine({ api, platform, queryClient, meId }));
 
   let started = false;
   let pushToken: string | null = null;
@@ -172,10 +175,10 @@ export function createServices(
     ui: view,
     hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
     settings: () => useSettings.getState(),
-    playTone: options.playTone ?? (() => {}),
+    playTone: options.playTone ?? ((tone) => void playTone(tone)),
     showNotification: (title, body) => platform.notifications.show(title, body),
     signOutLocally,
-    applyAppConfig: options.applyAppConfig ?? (() => {}),
+    applyAppConfig: options.applyAppConfig ?? applyAppConfig,
     handleCallEvent: (event) => calls.handleCallEvent(event),
     ...(options.now ? { now: options.now } : {}),
   });

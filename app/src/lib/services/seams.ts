@@ -3,8 +3,9 @@ import type { CallEvent } from "@/events";
 import { useUi } from "@/stores/ui";
 
 // What the composition root needs of the view store and of the services that join it later: the
-// call engine, the update checker and the tones. The stand-ins keep the signed-in flows whole
-// until those land; each is handed in through `ServicesOptions`.
+// call engine and the tones. The stand-ins keep the signed-in flows whole until those land; each
+// is handed in through `ServicesOptions`, as is the update flow's `applyAppConfig` (the real one
+// unless a test hands in its own).
 
 /** The view store's part the event side reads: which chat is open. */
 export interface ViewSeam {

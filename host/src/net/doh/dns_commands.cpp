@@ -14,7 +14,7 @@ void net_set_dns(Net& net, CommandCall& call) {
   const Responder responder = call.responder;
   auto argument = args::value(call, "mode");
   if (!argument) return responder.reject(argument.error());
-  auto mode = read_dns_mode(*argument);
+  auto mode = read_dns_mode(**argument);
   if (!mode) return responder.reject(args::invalid_args(call.name, "mode", mode.error()));
   if (mode->kind == DnsMode::Kind::custom) {
     // Only checked: the mode keeps the text exactly as given.

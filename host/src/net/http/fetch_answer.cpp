@@ -13,8 +13,8 @@ HttpHeaders answer_header_map(const HttpHeaders& received) {
   HttpHeaders map;
   for (const auto& [name, value] : received) {
     if (!is_plain_header_text(value)) continue;
-    auto found =
-        std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == name; });
+    auto found = std::find_if(map.begin(), map.end(),
+                              [&key = name](const auto& e) { return e.first == key; });
     if (found != map.end())
       found->second = value;
     else

@@ -90,6 +90,7 @@ struct Exchange {
   bool has_location = false;
   bool stopped_after_head = false;
   bool body_too_large = false;
+  bool streaming = false;  // the final body is being read and its pieces are told
   HttpReply reply;
 
   void reset_attempt() {
@@ -100,7 +101,7 @@ struct Exchange {
     header_list.reset();
     easy.reset();
     head_status = 0;
-    head_done = has_location = stopped_after_head = body_too_large = false;
+    head_done = has_location = stopped_after_head = body_too_large = streaming = false;
     reply = HttpReply{};
   }
 
@@ -416,6 +417,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         if (!redirecting && exchange->spec.read_body &&
             !exchange->spec.read_body(exchange->head_status))
           exchange->stopped_after_head = true;
+        if (!redirecting && !exchange->stopped_after_head && exchange->spec.on_head) {
+          exchange->streaming = true;
+          exchange->spec.on_head(exchange->head_status, exchange->reply.headers);
+        }
       }
       return total;
     }
@@ -446,6 +451,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       return 0;
     }
     body.append(data, total);
+    if (exchange->streaming && exchange->spec.on_body_chunk) exchange->spec.on_body_chunk(total);
     return total;
   }
 };

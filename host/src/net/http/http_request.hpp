@@ -31,6 +31,12 @@ struct HttpRequestSpec {
   // Asked once the answer head is in: false ends the exchange there and the reply
   // carries the head with an empty body. Unset: every body is read.
   std::function<bool(int status)> read_body;
+  // Told once the final answer's head is in and its body is about to be read, with its
+  // status and headers; a redirect's head or a body read_body refused is not told.
+  std::function<void(int status, const HttpHeaders& headers)> on_head;
+  // Told the length of each piece of that body as it arrives. Both run on the client's
+  // network thread and must return quickly.
+  std::function<void(std::size_t length)> on_body_chunk;
 };
 
 struct HttpReply {

@@ -18,7 +18,7 @@ void net_fetch(Net& net, CommandCall& call) {
   const Responder responder = call.responder;
   auto argument = args::value(call, "request");
   if (!argument) return responder.reject(argument.error());
-  auto request = read_fetch_request(*argument);
+  auto request = read_fetch_request(**argument);
   if (!request) return responder.reject(args::invalid_args(call.name, "request", request.error()));
 
   // The URL is checked before the method.

@@ -12,7 +12,7 @@ void ws_connect(Net& net, CommandCall& call) {
   if (!url) return call.responder.reject(url.error());
   auto channel_arg = args::value(call, "onEvent");
   if (!channel_arg) return call.responder.reject(channel_arg.error());
-  auto events = call.channels ? call.channels(*channel_arg) : nullptr;
+  auto events = call.channels ? call.channels(**channel_arg) : nullptr;
   if (!events)
     return call.responder.reject(
         args::invalid_args(call.name, "onEvent", "invalid channel reference"));

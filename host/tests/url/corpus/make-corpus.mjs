@@ -2,10 +2,11 @@
 // expectations of the host's URL parser test. Run: node host/tests/url/corpus/make-corpus.mjs
 //
 // A few IDNA cases differ between Node's own UTS #46 code and libidn2, which the host uses
-// (libidn2 adds the IDNA2008 rules on top of UTS #46), and Node departs from the standard's
-// ".." handling in two corners (an emptied path, a drive-letter-like segment). Those entries
-// stay in the corpus with Node's result and, under "difference", the reason and what the
-// host answers.
+// (libidn2 adds the IDNA2008 rules on top of UTS #46); Node skips two UTS #46 checks the
+// host makes (the Bidi rule for the left-to-right labels of a right-to-left name, and an
+// A-label that decodes to plain ASCII); and Node departs from the standard's ".." handling
+// in two corners (an emptied path, a drive-letter-like segment). Those entries stay in the
+// corpus with Node's result and, under "difference", the reason and what the host answers.
 import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -330,6 +331,33 @@ const inputs = [
   'http://אב.com/',
   'http://a.אב/',
   'http://1.אב/',
+  // A-labels are decoded and must hold a valid label; the Bidi rule over the whole name.
+  'http://xn--6a/',
+  'ws://xn--z1g/',
+  'http://xn--ab-m1t/',
+  'http://xn--u-ccb/',
+  'http://xn--ca/',
+  'http://xn--ss-/',
+  'http://xn--tda-/',
+  'http://xn--ü/',
+  'http://xn--Tda/',
+  'http://xn--bcher-KVA.de/',
+  'http://xn--tda.xn--4db/',
+  'http://xn--cxb/',
+  'http://א0٠/',
+  'http://אa/',
+  'http://١a/',
+  'http://א1/',
+  'http://ab.א١/',
+  'http://א.a1/',
+  'http://א./',
+  'http://0à.א/',
+  'http://xn--0-sfa.xn--4db/',
+  'http://1.2.3.א/',
+  'http://-münchen.de/',
+  'http://ü!.com/',
+  'http://ꟁ.com/',
+  'http://ࡰ/',
   'http://ﬀ.com/',
   'http://ⅷ.com/',
   'http://⒈.com/',
@@ -473,19 +501,37 @@ const hyphenReason =
 const finalDotDotReason =
   'a final ".." shortens the path and then appends an empty segment (URL Standard, path ' +
   'state); Node drops that segment when the path was already empty';
+const bidiReason =
+  'UTS #46 with CheckBidi judges every label of a name that holds a right-to-left character ' +
+  'by RFC 5893, section 2, where a label that starts with a digit breaks rule 1; Node judges ' +
+  'only the right-to-left labels';
+const asciiALabelReason =
+  'UTS #46 refuses an A-label that decodes to nothing but ASCII; Node takes it as it stands';
+const newerReason =
+  "the code point is newer than libidn2's Unicode tables, which count it as unassigned or " +
+  'disallowed; UTS #46 of Unicode 15 and later has it valid';
+const punctuationReason = (mark) =>
+  `with UseSTD3ASCIIRules off UTS #46 keeps ASCII punctuation such as ${mark} in a label; ` +
+  'libidn2 applies IDNA2008, which disallows it in a label it has to convert';
 const differences = {
+  'http://0à.א/': { reason: bidiReason, here: idnaRefusal },
+  'http://xn--0-sfa.xn--4db/': { reason: bidiReason + ' (also when it comes as punycode)', here: idnaRefusal },
+  'http://1.2.3.א/': { reason: bidiReason, here: idnaRefusal },
+  'http://1.אב/': { reason: bidiReason, here: idnaRefusal },
+  'http://xn--ss-/': { reason: asciiALabelReason, here: idnaRefusal },
+  'http://xn--tda-/': { reason: asciiALabelReason, here: idnaRefusal },
+  'http://ꟁ.com/': { reason: newerReason, here: idnaRefusal },
+  'http://ࡰ/': { reason: newerReason, here: idnaRefusal },
+  'http://xn--cxb/': { reason: newerReason + ' (also when it comes as punycode)', here: idnaRefusal },
+  'http://-münchen.de/': { reason: hyphenReason, here: idnaRefusal },
+  'http://ü!.com/': { reason: punctuationReason('!'), here: idnaRefusal },
   'http://💩.la/': { reason: symbolReason, here: idnaRefusal },
   'http://xn--ls8h.la/': { reason: symbolReason + ' (also when it comes as punycode)', here: idnaRefusal },
   'http://☕.us/': { reason: symbolReason, here: idnaRefusal },
   'http://i❤.ws/': { reason: symbolReason, here: idnaRefusal },
   'http://münchen-.de/': { reason: hyphenReason, here: idnaRefusal },
   'http://mü--nchen.de/': { reason: hyphenReason, here: idnaRefusal },
-  'http://a`ü.com/': {
-    reason:
-      'with UseSTD3ASCIIRules off UTS #46 keeps ASCII punctuation such as ` in a label; ' +
-      'libidn2 applies IDNA2008, which disallows it in a label it has to convert',
-    here: idnaRefusal,
-  },
+  'http://a`ü.com/': { reason: punctuationReason('`'), here: idnaRefusal },
   'sc:/..': { reason: finalDotDotReason, here: { href: 'sc:/' } },
   'sc://h/..': { reason: finalDotDotReason, here: { href: 'sc://h/' } },
   'file:///a:b/..': {
