@@ -65,6 +65,7 @@ function SearchBox() {
   );
 }
 
+// Five filters share a 320 px column: narrower gaps keep the last one whole.
 function FilterControl() {
   const filter = useUi((state) => state.filter);
   return (
@@ -74,7 +75,7 @@ function FilterControl() {
       value={filter}
       options={FILTERS}
       onChange={(value) => useUi.getState().setFilter(value)}
-      className="mx-3"
+      className="mx-3 [&>button]:px-1.5"
     />
   );
 }
