@@ -1,5 +1,5 @@
 import * as RadixTooltip from "@radix-ui/react-tooltip";
-import { PanelLeftOpen, Settings, SquarePen } from "lucide-react";
+import { PanelLeftOpen } from "lucide-react";
 import { useMemo, useRef } from "react";
 import { useChats } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
@@ -9,7 +9,7 @@ import { useUi } from "@/stores/ui";
 import { Avatar, CountBadge, IconButton, cn } from "@/ui";
 import { DoriContextMenu } from "./DoriContextMenu";
 import { isUnread } from "./filter";
-import { IncognitoButton } from "./IncognitoButton";
+import { ListActions } from "./ListActions";
 import { useRowFocus, useWindowedRows } from "./windowed-rows";
 
 export const RAIL_WIDTH = 76;
@@ -90,13 +90,7 @@ export function CollapsedSidebar({ className }: { className?: string }) {
         </ul>
       </div>
       <footer className="flex shrink-0 flex-col items-center gap-1 py-3">
-        <IncognitoButton />
-        <IconButton label="Новый чат" size="sm" onClick={() => ui.openNewDori("direct")}>
-          <SquarePen size={18} />
-        </IconButton>
-        <IconButton label="Настройки" size="sm" onClick={() => ui.openSettings()}>
-          <Settings size={18} />
-        </IconButton>
+        <ListActions />
       </footer>
     </section>
   );

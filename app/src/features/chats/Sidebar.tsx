@@ -1,4 +1,4 @@
-import { PanelLeftClose, Search, Settings, SquarePen } from "lucide-react";
+import { PanelLeftClose, Search } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { useMediaQuery, WIDE_ENOUGH_QUERY } from "@/hooks/useMediaQuery";
 import { useSettings } from "@/stores/settings";
@@ -9,7 +9,7 @@ import { CollapsedSidebar } from "./CollapsedSidebar";
 import { ConnectionBanner } from "./ConnectionBanner";
 import { DoriList } from "./DoriList";
 import { FILTERS } from "./filter";
-import { IncognitoButton } from "./IncognitoButton";
+import { ListActions } from "./ListActions";
 import { MessageSearchResults } from "./MessageSearchResults";
 
 export { previewText, KIND_LABEL } from "./preview-text";
@@ -85,20 +85,12 @@ export function Sidebar({ className, collapsible = false }: SidebarProps) {
   const collapsed = useSettings((state) => state.sidebarCollapsed);
   const scroller = useRef<HTMLDivElement>(null);
   if (collapsible && collapsed) return <CollapsedSidebar className={className} />;
-  const ui = useUi.getState();
-
   return (
     <section aria-label="Чаты" className={cn("flex h-full min-w-0 flex-col bg-bg", collapsible && "border-r border-line", className)}>
       <header className="flex h-[60px] shrink-0 items-center gap-1 pr-2 pl-4" data-vexo-drag-region="">
         <LogoMark size={26} />
         <h2 className="flex-1 pl-2 text-lg font-semibold tracking-tight text-fg">Чаты</h2>
-        <IncognitoButton />
-        <IconButton label="Новый чат" size="sm" onClick={() => ui.openNewDori("direct")}>
-          <SquarePen size={18} />
-        </IconButton>
-        <IconButton label="Настройки" size="sm" onClick={() => ui.openSettings()}>
-          <Settings size={18} />
-        </IconButton>
+        <ListActions />
         {collapsible ? (
           <IconButton label="Свернуть панель" size="sm" onClick={() => useSettings.getState().set("sidebarCollapsed", true)}>
             <PanelLeftClose size={18} />
