@@ -51,7 +51,7 @@ function NewDoriForm() {
   };
 
   return (
-    <div className="flex min-h-0 flex-1 flex-col">
+    <div className="flex min-h-0 flex-1 flex-col" data-mode={mode}>
       <div className="px-6 pb-4">
         <Segmented label="Тип чата" value={mode} options={MODES} onChange={(next) => useUi.getState().openNewDori(next)} />
       </div>
@@ -76,7 +76,8 @@ function NewDoriForm() {
             ) : null}
             <SearchField value={search} onChange={setSearch} />
           </div>
-          <div className="min-h-[240px] flex-1 overflow-y-auto">
+          {/* The results give way first when the window is low, so the create button stays in view. */}
+          <div className="min-h-24 flex-[1_1_240px] overflow-y-auto">
             {mode === "group" ? (
               <UserResults query={search} chosen={chosen.map((u) => u.id)} onPick={(user) => setChosen((list) => toggleUser(list, user))} />
             ) : (
