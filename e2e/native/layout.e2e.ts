@@ -20,7 +20,8 @@ let server: DevServer;
 let host: RunningHost | undefined;
 
 beforeAll(async () => {
-  server = await startDevServer({ port: 0, testMode: true });
+  // Ids from a seed: the avatar colours in the images follow the chat ids.
+  server = await startDevServer({ port: 0, testMode: true, idSeed: 19 });
 });
 
 afterAll(async () => {
