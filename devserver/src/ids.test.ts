@@ -1,6 +1,6 @@
 import { uuidSchema } from "@vexo/shared";
 import { describe, expect, it } from "vitest";
-import { formatUuidV7, IdSource } from "./ids";
+import { formatUuidV7, IdSource, seededBytes } from "./ids";
 
 describe("ids", () => {
   it("grow strictly in string order within one millisecond, past the counter's end, and when time steps back", () => {
@@ -21,5 +21,15 @@ describe("ids", () => {
       expect("89ab").toContain(id[19]);
       expect(id.startsWith("01900000-0001-")).toBe(true);
     }
+  });
+
+  it("repeat from run to run for one seed and clock, and differ between seeds", () => {
+    const run = (seed: number) => {
+      const source = new IdSource(() => 1_000, seededBytes(seed));
+      return [source.next(), source.next(), source.next()];
+    };
+    expect(run(7)).toEqual(run(7));
+    expect(new Set(run(7)).size).toBe(3);
+    expect(run(8)[0]).not.toBe(run(7)[0]);
   });
 });

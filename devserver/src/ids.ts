@@ -8,7 +8,10 @@ export class IdSource {
   private lastMs = -1;
   private counter = 0;
 
-  constructor(private readonly now: () => number) {}
+  constructor(
+    private readonly now: () => number,
+    private readonly random: (size: number) => Uint8Array = randomBytes,
+  ) {}
 
   next(): string {
     let ms = Math.max(Math.floor(this.now()), 0);
@@ -23,7 +26,7 @@ export class IdSource {
       this.counter = 0;
     }
     this.lastMs = ms;
-    return formatUuidV7(ms, this.counter, randomBytes(8));
+    return formatUuidV7(ms, this.counter, this.random(8));
   }
 }
 
@@ -35,6 +38,18 @@ export function formatUuidV7(ms: number, counter: number, random: Uint8Array): s
   rb[0] = (rb[0]! & 0x3f) | 0x80;
   const randB = rb.toString("hex");
   return `${time.slice(0, 8)}-${time.slice(8, 12)}-${randA}-${randB.slice(0, 4)}-${randB.slice(4, 16)}`;
+}
+
+/**
+ * Bytes that repeat from run to run for the same seed: with a fixed clock as well, a test that
+ * makes the same records gets the same ids, and so the same avatar colours in its screenshots.
+ */
+export function seededBytes(seed: number): (size: number) => Uint8Array {
+  let round = 0;
+  return (size) => {
+    round += 1;
+    return createHash("sha256").update(`${seed}:${round}`).digest().subarray(0, size);
+  };
 }
 
 /** An opaque secret: a prefix naming its kind, then 32 random bytes in unpadded base64url. */

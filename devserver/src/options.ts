@@ -25,6 +25,8 @@ export interface DevServerOptions {
   log?: (line: string) => void;
   /** Time source in milliseconds since the epoch. */
   now?: () => number;
+  /** Record ids from this seed instead of at random (screenshots that show avatar colours). */
+  idSeed?: number;
   /** Whether the server offers calls (default true). */
   calls?: boolean;
   /**
@@ -45,6 +47,7 @@ export interface ResolvedOptions {
   publicUrl: string | undefined;
   log: (line: string) => void;
   now: () => number;
+  idSeed: number | undefined;
   calls: boolean;
   mediaUrl: string | undefined;
 }
@@ -62,6 +65,7 @@ export function resolveOptions(options: DevServerOptions): ResolvedOptions {
     publicUrl: options.publicUrl,
     log: options.log ?? (testMode ? () => {} : (line) => console.log(line)),
     now: options.now ?? Date.now,
+    idSeed: options.idSeed,
     calls: options.calls ?? true,
     mediaUrl: options.mediaUrl,
   };

@@ -13,7 +13,7 @@ import type { Deps } from "./deps";
 import { notFound } from "./errors";
 import { dispatchApi, sendError } from "./http/dispatch";
 import { Router } from "./http/router";
-import { IdSource } from "./ids";
+import { IdSource, seededBytes } from "./ids";
 import { resolveOptions, type DevServerOptions } from "./options";
 import { Hub } from "./realtime/hub";
 import { ObjectStore, STORAGE_PREFIX } from "./files/object-store";
@@ -53,7 +53,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   let baseUrl = "";
   const publicUrl = () => (resolved.publicUrl ?? baseUrl).replace(/\/+$/, "");
   const store = new Store(defaultAppConfig(""));
-  const deps: Deps = { store, clock, ids: new IdSource(() => clock.now()), events: hub, options: resolved, publicUrl };
+  const deps: Deps = { store, clock, ids: new IdSource(() => clock.now(), resolved.idSeed === undefined ? undefined : seededBytes(resolved.idSeed)), events: hub, options: resolved, publicUrl };
   hub.bind(deps);
 
   const router = new Router();

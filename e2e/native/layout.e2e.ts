@@ -6,6 +6,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
 import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
+import { storeHostSession } from "./support/page-ui";
 import { hostPids } from "./support/processes";
 import type { Session } from "./support/webdriver";
 
@@ -25,7 +26,8 @@ let host: RunningHost | undefined;
 const launchLayoutHost = () => launchHost({ env: { VEXO_RENDERING: "gpu" } });
 
 beforeAll(async () => {
-  server = await startDevServer({ port: 0, testMode: true });
+  // Ids from a seed: the avatar colours in the images follow the chat ids.
+  server = await startDevServer({ port: 0, testMode: true, idSeed: 19 });
 });
 
 afterAll(async () => {
@@ -90,15 +92,7 @@ async function restSurvives(running: RunningHost): Promise<boolean> {
 }
 
 async function signIn(session: Session, userId: string): Promise<void> {
-  const { tokens } = server.control.signIn(userId);
-  expect(await invoke(session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({ ok: true, value: null });
-  await session.execute(
-    `localStorage.setItem("vexo.apiUrl", arguments[0]);
-     localStorage.setItem("vexo.apiUrl.lanKept", "1");
-     localStorage.setItem("vexo.sessionServer", arguments[0]);
-     location.reload();`,
-    [server.url],
-  );
+  await storeHostSession(session, server.control.signIn(userId).tokens.refreshToken, server.url);
   await until("the frame online", read(session, `return document.querySelector('[data-realtime="online"]') ? true : null;`), 30_000);
 }
 
@@ -125,12 +119,12 @@ describe("the frame in the desktop window", () => {
     const session = host.session;
     const anna = server.control.seedUser({ phone: "+79125300001", displayName: "Анна", username: "anna_native" });
     const boris = server.control.seedUser({ phone: "+79125300002", displayName: "Борис", username: "boris_native" });
-    server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Команда" });
+    const team = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Команда" }).id;
     await signIn(session, anna.id);
 
     await session.setWindowRect({ width: 1100, height: 760 });
     expect(await until("the desktop layout", async () => ((await layoutNow(session)()) === "desktop" ? true : undefined))).toBe(true);
-    await click(session, "Команда");
+    await until("the chat's row", read(session, `const row = document.querySelector('button[data-chat-id="' + arguments[0] + '"]'); row?.click(); return row ? true : null;`, [team]));
     await click(session, "Информация");
     await until("the information column open", read(session, `const p = document.querySelector('[data-pane="info"]');
       return p && p.getBoundingClientRect().width === 340 ? p.getAttribute("data-form") : null;`));

@@ -1,7 +1,10 @@
 import { useEffect, useRef } from "react";
 import { completeGoogleSignIn, isAuthCallback } from "@/features/auth/google";
 import { humanError } from "@/lib/api-error";
+import { parseDoriLink } from "@/lib/links";
 import { services } from "@/lib/services";
+import { useSession } from "@/stores/session";
+import { useUi, type DoriPreviewRef } from "@/stores/ui";
 import { toast } from "@/ui";
 
 const DONE_TEXT = { login: "Вход выполнен", linked: "Google-аккаунт привязан", two_factor: null } as const;
@@ -31,23 +34,68 @@ async function finishSignIn(url: string): Promise<void> {
   }
 }
 
-/** Acts on the links the application is opened with, each at most once per page load. */
+/**
+ * Opens a chat's join preview now when the account is ready, else at the first moment it is: a
+ * link that arrives before sign-in (or during the profile step) waits for the application frame.
+ */
+export function openWhenReady(preview: DoriPreviewRef): void {
+  if (useSession.getState().status === "ready") {
+    useUi.getState().openPreview(preview);
+    return;
+  }
+  const stop = useSession.subscribe((state) => {
+    if (state.status !== "ready") return;
+    stop();
+    useUi.getState().openPreview(preview);
+  });
+}
+
+/** What becomes of a link that names no chat: a sign-in callback is recognised and finished. */
+export interface AuthCallbacks {
+  recognises(url: string): boolean;
+  finish(url: string): void;
+}
+
+const googleCallbacks: AuthCallbacks = { recognises: isAuthCallback, finish: (url) => void finishSignIn(url) };
+
+export interface LinkRoutes {
+  openPreview(preview: DoriPreviewRef): void;
+  auth: AuthCallbacks;
+}
+
+/**
+ * Acts on each link at most once per page load, however often the platform reports it; chat links
+ * come before sign-in callbacks, and anything else is left alone.
+ */
+export function handleLinks(urls: readonly string[], handled: Set<string>, routes: LinkRoutes): void {
+  for (const url of urls) {
+    if (handled.has(url)) continue;
+    const preview = parseDoriLink(url);
+    if (preview !== null) {
+      handled.add(url);
+      routes.openPreview(preview);
+      continue;
+    }
+    if (!routes.auth.recognises(url)) continue;
+    handled.add(url);
+    routes.auth.finish(url);
+  }
+}
+
+const routes: LinkRoutes = { openPreview: openWhenReady, auth: googleCallbacks };
+
+/** Routes the links the application is opened with, and those that reach it later. */
 export function DeepLinks() {
+  // Kept across a remount of the same page (React's development double mount included).
   const handled = useRef(new Set<string>());
 
   useEffect(() => {
-    const handle = (urls: string[]) => {
-      for (const url of urls) {
-        if (handled.current.has(url) || !isAuthCallback(url)) continue;
-        handled.current.add(url);
-        void finishSignIn(url);
-      }
-    };
-    const links = services().platform.deepLinks;
+    const { deepLinks } = services().platform;
+    const handle = (urls: string[]) => handleLinks(urls, handled.current, routes);
     let stop: (() => void) | null = null;
     let ended = false;
-    void links.current().then(handle, () => {});
-    void links.listen(handle).then(
+    deepLinks.current().then(handle, () => {});
+    deepLinks.listen(handle).then(
       (unlisten) => {
         if (ended) unlisten();
         else stop = unlisten;
@@ -59,6 +107,5 @@ export function DeepLinks() {
       stop?.();
     };
   }, []);
-
   return null;
 }

@@ -11,6 +11,8 @@ export async function bundleProbe(entry: string): Promise<string> {
     bundle: true,
     write: false,
     format: "iife",
+    // The page's components use the automatic JSX runtime, as its own build does.
+    jsx: "automatic",
     platform: "browser",
     target: "es2022",
     alias: { "@": resolve(repoRoot, "app/src") },

@@ -1,4 +1,5 @@
 // Finding the page's controls through WebDriver the way a user sees them: by their texts.
+import { invoke } from "./host";
 import type { ElementRef, Session } from "./webdriver";
 
 export async function until<T>(what: string, probe: () => Promise<T | null | undefined | false> | T | null | undefined | false, timeoutMs = 20_000): Promise<T> {
@@ -46,4 +47,17 @@ export async function useServer(session: Session, url: string): Promise<void> {
     "localStorage.setItem('vexo.apiUrl', arguments[0]); localStorage.setItem('vexo.apiUrl.lanKept', '1'); location.reload();",
     [url],
   );
+}
+
+/**
+ * Signs the page in as the user these tokens belong to: the refresh token in the host's secure
+ * store, the session's server recorded, then the page loads again pointed at that server.
+ */
+export async function storeHostSession(session: Session, refreshToken: string, apiUrl: string): Promise<void> {
+  // The first load must have settled first: its boot clears a session it finds half-stored.
+  await until("the first load settled", () => present(session, '[data-testid="auth-flow"], [data-testid="app-shell"]'));
+  const stored = await invoke(session, "secure_set", { key: "refresh_token", value: refreshToken });
+  if (!stored.ok) throw new Error(`the secure store refused the session: ${JSON.stringify(stored)}`);
+  await session.execute("localStorage.setItem('vexo.sessionServer', arguments[0]);", [apiUrl]);
+  await useServer(session, apiUrl);
 }

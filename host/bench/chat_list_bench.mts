@@ -1,0 +1,111 @@
+// Chat-list benchmark in the desktop window under Xvfb: 2,000 chats put into the query cache,
+// timed to the painted list; the list then scrolled from end to end, timing every frame; and the
+// web process's memory with the list shown against the page without it. Run by `make bench`.
+//
+//   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/chat_list_bench.mts [rounds]
+import { availableParallelism, loadavg } from "node:os";
+import { resolve } from "node:path";
+import { z } from "zod";
+import { bundleProbe } from "../../e2e/native/support/bundle-probe";
+import { hostBinary, launchHost, waitForBridge } from "../../e2e/native/support/host";
+import { commandName, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
+import type { Session } from "../../e2e/native/support/webdriver";
+
+const CHATS = Number(process.env.CHAT_LIST_BENCH_CHATS ?? 2_000);
+// About 14,000 px a second at 60 frames a second: a fast fling, end to end in a few seconds.
+const STEP_PX = 240;
+const rounds = Math.max(1, Number(process.argv[2] ?? 3));
+
+const paintAnswer = z.object({ ms: z.number(), rows: z.number() });
+const scrollAnswer = z.object({ longestMs: z.number(), frames: z.number(), over50: z.number(), scrolledPx: z.number(), heightPx: z.number() });
+// A scroll that has not reached the end by then stops and reports how far it came.
+const SCROLL_BUDGET_MS = 90_000;
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+}
+
+/**
+ * Runs one of the probe's operations and waits for its outcome by asking again every 100 ms:
+ * an asynchronous WebDriver script left pending for seconds can stall the page's frames.
+ */
+async function call<T>(session: Session, schema: z.ZodType<T>, operation: string, ...args: unknown[]): Promise<T> {
+  await session.execute(
+    `const [operation, args] = arguments;
+     window.chatListBenchOutcome = null;
+     Promise.resolve(window.chatListBench[operation](...args)).then(
+       (value) => (window.chatListBenchOutcome = { ok: true, value }),
+       (error) => (window.chatListBenchOutcome = { ok: false, error: String(error) }),
+     );`,
+    [operation, args],
+  );
+  const deadline = Date.now() + 120_000;
+  for (;;) {
+    const outcome = (await session.execute("return window.chatListBenchOutcome;")) as { ok: true; value: unknown } | { ok: false; error: string } | null;
+    if (outcome !== null) {
+      if (!outcome.ok) throw new Error(outcome.error);
+      return schema.parse(outcome.value);
+    }
+    if (Date.now() > deadline) throw new Error(`${operation} did not finish in 120 s`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+/** The web processes' memory, in MiB: resident, and proportional to what is shared. */
+function webMemory(hostPid: number): { rss: number; pss: number } {
+  let rss = 0;
+  let pss = 0;
+  for (const pid of descendants(hostPid)) {
+    // /proc/*/comm holds 15 characters: "WebKitWebProces".
+    if (!/^WebKitWebProc/.test(commandName(pid))) continue;
+    const memory = memoryKiB(pid);
+    rss += memory.rss;
+    pss += memory.pss;
+  }
+  return { rss: rss / 1024, pss: pss / 1024 };
+}
+
+const settle = () => new Promise((done) => setTimeout(done, 1500));
+
+const probe = await bundleProbe(resolve(import.meta.dirname, "chat-list-probe.tsx"));
+const host = await launchHost();
+try {
+  await waitForBridge(host.session);
+  const [pid] = hostPids(hostBinary(), host.runtimeDir);
+  if (pid === undefined) throw new Error("the host process was not found");
+  await host.session.execute(probe);
+  await host.session.execute("window.chatListBench.setUp();");
+
+  const paints: number[] = [];
+  const longest: number[] = [];
+  const memories: { rss: number; pss: number }[] = [];
+  for (let round = 0; round < rounds; round++) {
+    await settle();
+    const before = webMemory(pid);
+    const paint = await call(host.session, paintAnswer, "paint", CHATS);
+    const scroll = await call(host.session, scrollAnswer, "scroll", STEP_PX, SCROLL_BUDGET_MS);
+    await settle();
+    const after = webMemory(pid);
+    const memory = { rss: after.rss - before.rss, pss: after.pss - before.pss };
+    await call(host.session, z.unknown(), "unmount");
+    paints.push(paint.ms);
+    longest.push(scroll.longestMs);
+    memories.push(memory);
+    console.log(
+      `round ${round + 1}: ${CHATS} chats in the cache to the painted list ${paint.ms.toFixed(1)} ms (${paint.rows} rows drawn); ` +
+        `scrolled ${scroll.scrolledPx >= scroll.heightPx - 1 ? "end to end" : `${((100 * scroll.scrolledPx) / scroll.heightPx).toFixed(0)} % of the way (time ran out)`} in ${scroll.frames} frames, longest ${scroll.longestMs.toFixed(1)} ms, ${scroll.over50} over 50 ms; ` +
+        `web process with the list ${memory.rss >= 0 ? "+" : ""}${memory.rss.toFixed(1)} MB RSS, ${memory.pss >= 0 ? "+" : ""}${memory.pss.toFixed(1)} MB PSS ` +
+        `(of ${after.rss.toFixed(1)} MB RSS)`,
+    );
+  }
+  console.log(
+    `median over ${rounds} rounds: first paint ${median(paints).toFixed(1)} ms (goal under 100 ms), ` +
+      `longest scroll frame ${median(longest).toFixed(1)} ms (goal at most 50 ms), ` +
+      `memory for the list +${median(memories.map((m) => m.rss)).toFixed(1)} MB RSS, +${median(memories.map((m) => m.pss)).toFixed(1)} MB PSS; ` +
+      `machine load ${loadavg()[0]!.toFixed(1)} on ${availableParallelism()} cores`,
+  );
+} finally {
+  await host.stop();
+}
