@@ -59,6 +59,12 @@ afterAll(async () => {
 });
 
 afterEach(async () => {
+  // A dialog left open would hide the rest of its page from the next case.
+  for (const page of Object.values(pages ?? {})) {
+    if ((await page.getByRole("dialog").count()) === 0) continue;
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+  }
   expect(pageErrors.splice(0)).toEqual([]);
   server.control.clearSwitches();
   expect(server.control.serverBugs()).toEqual([]);
@@ -269,5 +275,196 @@ describe("links and own switches", () => {
     await panel(page).getByRole("button", { name: "Закрепить чат" }).click();
     await panel(page).getByRole("button", { name: "Открепить чат" }).waitFor();
     expect(bodies[2]).toEqual({ pinned: true });
+  });
+});
+
+describe("the settings dialog", () => {
+  it("sends only what changed, nothing for no change, and keeps the form on a refusal", async () => {
+    const { anna, boris } = users;
+    const taken = seed({ type: "channel", owner: boris, title: "Чужой", username: `taken_info${serial + 1}` });
+    const channel = seed({ type: "channel", owner: anna, title: "Новости", description: "о нас", username: `mine_info${serial + 2}` });
+    const page = pages.anna;
+    const bodies: unknown[] = [];
+    page.on("request", (request) => {
+      if (request.method() === "PATCH" && request.url().endsWith(`/v1/chats/${channel.id}`)) bodies.push(request.postDataJSON());
+    });
+    await openInfo(page, channel.title);
+    const dialog = page.getByRole("dialog", { name: "Настройки канала" });
+    const openSettings = async () => {
+      await panel(page).getByRole("button", { name: "Настройки канала" }).click();
+      await dialog.waitFor();
+    };
+    const save = () => dialog.getByRole("button", { name: "Сохранить" });
+
+    await openSettings();
+    await save().click();
+    await dialog.waitFor({ state: "detached" });
+    expect(bodies).toEqual([]);
+
+    await openSettings();
+    await dialog.getByLabel("Описание").fill("  ");
+    await save().click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Сохранено").first().waitFor();
+    await panel(page).getByText("о нас").waitFor({ state: "detached" });
+
+    await openSettings();
+    await dialog.getByRole("button", { name: "Приватный" }).click();
+    expect(await dialog.getByLabel("Публичная ссылка").count()).toBe(0);
+    await save().click();
+    await dialog.waitFor({ state: "detached" });
+    await panel(page).getByText("Публичная ссылка", { exact: true }).waitFor({ state: "detached" });
+    expect(bodies).toEqual([{ description: null }, { isPublic: false }]);
+
+    await openSettings();
+    await dialog.getByRole("button", { name: "Публичный" }).click();
+    const link = dialog.getByLabel("Публичная ссылка");
+    await dialog.getByText("Публичному каналу нужна ссылка").waitFor();
+    await link.fill("ab__ cd");
+    expect(await link.inputValue()).toBe("ab__cd");
+    await dialog.getByText("Латиница, цифры и _, 5–32 символа", { exact: true }).waitFor();
+    expect(await save().isDisabled()).toBe(true);
+    await link.press("Enter");
+    await link.fill(`taken_info${serial - 1}`);
+    await save().click();
+    await dialog.getByRole("alert").getByText("Это имя пользователя уже занято").waitFor();
+    expect(await link.inputValue()).toBe(`taken_info${serial - 1}`);
+    expect(bodies.slice(2)).toEqual([{ isPublic: true, username: `taken_info${serial - 1}` }]);
+    expect(taken.id).not.toBe(channel.id);
+  });
+});
+
+describe("the safety number", () => {
+  it("is the same on both sides, tells a missing peer key from a failed look-up", async () => {
+    const { anna, boris, vera } = users;
+    const both = seed({ type: "direct", owner: anna, members: [boris] });
+    const digits = async (page: Page) => {
+      await openInfo(page, page === pages.anna ? "Борис" : "Анна");
+      const number = panel(page).getByTestId("safety-number");
+      await number.waitFor();
+      return (await number.locator("span").allTextContents()).map((row) => row.split(" "));
+    };
+    const annaSees = await digits(pages.anna);
+    expect(annaSees).toHaveLength(2);
+    for (const row of annaSees) expect(row).toEqual([expect.stringMatching(/^\d{5}$/), expect.stringMatching(/^\d{5}$/), expect.stringMatching(/^\d{5}$/)]);
+    expect(await digits(pages.boris)).toEqual(annaSees);
+    expect(both.id).toBeTruthy();
+
+    // A peer who never signed in on a device has no keys; a refused look-up is not that.
+    const stranger = server.control.seedUser({ phone: "+79145009999", displayName: "Гость", username: "guest_info" });
+    const { title } = seed({ type: "direct", owner: vera, members: [stranger] });
+    expect(title).toBeTruthy();
+    await openInfo(pages.vera, "Гость");
+    await panel(pages.vera).getByText("Собеседник ещё не настроил шифрование на своих устройствах.").waitFor();
+
+    const third = seed({ type: "direct", owner: vera, members: [boris] });
+    server.control.failNext("keys.forDori", { kind: "status", status: 403, code: "forbidden", message: "no" });
+    await openInfo(pages.vera, "Борис");
+    await panel(pages.vera).getByRole("alert").getByText(/^Не удалось проверить код безопасности/).waitFor();
+    expect(await panel(pages.vera).getByText("Собеседник ещё не настроил шифрование на своих устройствах.").count()).toBe(0);
+    expect(third.id).toBeTruthy();
+  });
+});
+
+/** A small picture of one colour, as real PNG bytes the page can draw. */
+function picture(rgb: [number, number, number]): Buffer {
+  const png = new PNG({ width: 8, height: 8 });
+  for (let i = 0; i < png.data.length; i += 4) png.data.set([...rgb, 255], i);
+  return PNG.sync.write(png);
+}
+
+interface Upload {
+  name: string;
+  mime: string;
+  kind: "image" | "video" | "file" | "voice" | "video_note";
+  bytes: Buffer;
+}
+
+/** Uploads the files the way a page does (presign, store, complete) and sends them as one message. */
+async function postFiles(sender: Me, doriId: string, files: Upload[]): Promise<string> {
+  const attachmentIds: string[] = [];
+  for (const file of files) {
+    const presigned = (await rest(sender.id, "POST", "/v1/attachments/presign", {
+      fileName: file.name,
+      mime: file.mime,
+      size: file.bytes.length,
+      encrypted: false,
+      kind: file.kind,
+      ...(file.kind === "voice" ? { durationMs: 1000 } : {}),
+    })).body as { id: string; uploadUrl: string; headers: Record<string, string> };
+    const put = await fetch(presigned.uploadUrl, { method: "PUT", headers: presigned.headers, body: file.bytes });
+    expect(put.status).toBeLessThan(300);
+    expect((await rest(sender.id, "POST", `/v1/attachments/${presigned.id}/complete`)).status).toBe(200);
+    attachmentIds.push(presigned.id);
+  }
+  const sent = await rest(sender.id, "POST", `/v1/chats/${doriId}/messages`, { clientMsgId: randomUUID(), attachmentIds });
+  expect(sent.status).toBe(201);
+  return (sent.body as { id: string }).id;
+}
+
+describe("media history", () => {
+  it("shows each tab, pages with «Показать ещё», and opens a photo", async () => {
+    const { anna, boris } = users;
+    const { id, title } = seed({ type: "group", owner: anna, members: [boris], title: "Медиа" });
+    const voice: Upload = { name: "note.ogg", mime: "audio/ogg", kind: "voice", bytes: Buffer.from([1, 2, 3, 4]) };
+    for (let i = 0; i < 31; i++) await postFiles(boris, id, [voice]);
+    await postFiles(boris, id, [
+      { name: "red.png", mime: "image/png", kind: "image", bytes: picture([220, 40, 40]) },
+      { name: "blue.png", mime: "image/png", kind: "image", bytes: picture([40, 40, 220]) },
+      { name: "report.pdf", mime: "application/pdf", kind: "file", bytes: Buffer.from("%PDF-1.4") },
+    ]);
+    const page = pages.anna;
+    const asked: string[] = [];
+    page.on("request", (request) => {
+      if (request.url().includes(`/v1/chats/${id}/media`)) asked.push(new URL(request.url()).search);
+    });
+    await openInfo(page, title);
+    const media = panel(page).getByRole("region", { name: "Медиа и файлы" });
+    const tabs = media.getByRole("radiogroup", { name: "Тип вложений" });
+    expect(await tabs.getByRole("radio").allTextContents()).toEqual(["Медиа", "Файлы", "Голосовые", "Кружки"]);
+    expect(await tabs.getByRole("radio", { name: "Медиа" }).getAttribute("aria-checked")).toBe("true");
+
+    // Two photos and no file from the message that carries all three.
+    const thumbs = media.getByTestId("media-thumb");
+    await expect.poll(() => thumbs.count()).toBe(2);
+    await expect.poll(() => media.locator('[data-testid="media-thumb"] img').count()).toBe(2);
+    await thumbs.first().click();
+    const viewer = page.getByRole("dialog", { name: "Фото" });
+    await viewer.locator("img").waitFor();
+    await page.keyboard.press("Escape");
+    await viewer.waitFor({ state: "detached" });
+
+    await tabs.getByRole("radio", { name: "Файлы" }).click();
+    await expect.poll(() => media.getByTestId("media-entry").count()).toBe(1);
+    expect(await media.getByTestId("file-card").textContent()).toContain("report.pdf");
+
+    await tabs.getByRole("radio", { name: "Голосовые" }).click();
+    const entries = media.getByTestId("media-entry");
+    await expect.poll(() => entries.count()).toBe(30);
+    expect(await entries.first().locator("span").first().textContent()).toBe("Сегодня");
+    await media.getByRole("button", { name: "Показать ещё" }).click();
+    await expect.poll(() => entries.count()).toBe(31);
+    await media.getByRole("button", { name: "Показать ещё" }).waitFor({ state: "detached" });
+    const voicePages = asked.filter((query) => query.includes("tab=voice"));
+    expect(voicePages).toHaveLength(2);
+    expect(voicePages[0]).not.toContain("before=");
+    expect(voicePages[1]).toMatch(/before=[0-9a-f-]{36}/);
+    for (const query of voicePages) expect(query).toContain("limit=30");
+
+    await tabs.getByRole("radio", { name: "Кружки" }).click();
+    await media.getByText("Видеосообщений пока нет").waitFor();
+    // Back to a tab already loaded: shown at once from the cache, not asked again.
+    const before = asked.length;
+    await tabs.getByRole("radio", { name: "Медиа" }).click();
+    await expect.poll(() => thumbs.count()).toBe(2);
+    expect(asked.length).toBe(before);
+  });
+
+  it("starts on «Медиа» with its empty text for a chat without photos", async () => {
+    const { boris, vera } = users;
+    const { title } = seed({ type: "group", owner: vera, members: [boris], title: "Пусто" });
+    await openInfo(pages.vera, title);
+    const media = panel(pages.vera).getByRole("region", { name: "Медиа и файлы" });
+    await media.getByText("Фото и видео появятся здесь").waitFor();
   });
 });
