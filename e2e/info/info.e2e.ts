@@ -392,7 +392,7 @@ async function postFiles(sender: Me, doriId: string, files: Upload[]): Promise<s
       kind: file.kind,
       ...(file.kind === "voice" ? { durationMs: 1000 } : {}),
     })).body as { id: string; uploadUrl: string; headers: Record<string, string> };
-    const put = await fetch(presigned.uploadUrl, { method: "PUT", headers: presigned.headers, body: file.bytes });
+    const put = await fetch(presigned.uploadUrl, { method: "PUT", headers: presigned.headers, body: new Uint8Array(file.bytes) });
     expect(put.status).toBeLessThan(300);
     expect((await rest(sender.id, "POST", `/v1/attachments/${presigned.id}/complete`)).status).toBe(200);
     attachmentIds.push(presigned.id);

@@ -6,6 +6,7 @@ import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
 import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
 import { hostPids } from "./support/processes";
+import { signInHost, steadyForShot } from "./support/signed-in-host";
 import type { Session } from "./support/webdriver";
 
 const CONTROL = "\uE009";
@@ -75,19 +76,6 @@ async function restSurvives(running: RunningHost): Promise<boolean> {
   return answer !== null && answer.ok && hostPids(hostBinary(), running.runtimeDir).length === 1;
 }
 
-async function signIn(session: Session, userId: string): Promise<void> {
-  const { tokens } = server.control.signIn(userId);
-  expect(await invoke(session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({ ok: true, value: null });
-  await session.execute(
-    `localStorage.setItem("vexo.apiUrl", arguments[0]);
-     localStorage.setItem("vexo.apiUrl.lanKept", "1");
-     localStorage.setItem("vexo.sessionServer", arguments[0]);
-     location.reload();`,
-    [server.url],
-  );
-  await until("the frame online", read(session, `return document.querySelector('[data-realtime="online"]') ? true : null;`), 30_000);
-}
-
 describe("the frame in the desktop window", () => {
   it("hands Ctrl+, and Ctrl+N to the page, whose own handlers decide", async () => {
     host = await launchHost();
@@ -112,7 +100,7 @@ describe("the frame in the desktop window", () => {
     const anna = server.control.seedUser({ phone: "+79125300001", displayName: "Анна", username: "anna_native" });
     const boris = server.control.seedUser({ phone: "+79125300002", displayName: "Борис", username: "boris_native" });
     server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Команда" });
-    await signIn(session, anna.id);
+    await signInHost(session, server, anna.id);
 
     await session.setWindowRect({ width: 1100, height: 760 });
     expect(await until("the desktop layout", async () => ((await layoutNow(session)()) === "desktop" ? true : undefined))).toBe(true);
@@ -131,6 +119,7 @@ describe("the frame in the desktop window", () => {
     await session.pressChord([ESCAPE]);
     await until("the new-chat dialog closed", async () => ((await dialogTitle(session)) === null ? true : undefined));
     expect(await session.execute(`return document.querySelector('[data-pane="info"]') !== null;`)).toBe(true);
+    await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "layout-desktop", artifactsDir);
 
     await session.setWindowRect({ width: 900, height: 760 });
@@ -141,6 +130,7 @@ describe("the frame in the desktop window", () => {
         return r && r.right === innerWidth ? [p.getAttribute("data-form"), r.width] : null;`)),
     ).toEqual(["sheet", 360]);
     expect(await session.execute(`return document.querySelector('[data-pane="sidebar"]').getBoundingClientRect().width;`)).toBe(320);
+    await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "layout-wide", artifactsDir);
 
     await session.setWindowRect({ width: 600, height: 760 });

@@ -86,14 +86,16 @@ export function InfoPanel({ doriId, onClose }: InfoPanelProps) {
       {chat === undefined || detailsQuery.isLoading ? (
         <Loading />
       ) : (
-        <div className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto pb-6">
-          <Profile chat={chat} now={now} />
-          <InfoCard chat={chat} details={details} muted={muted} manages={manages} onOpenSettings={() => setSettingsOpen(true)} />
-          {chat.isE2ee && chat.peer && meId ? <SafetyNumber doriId={doriId} meId={meId} peerId={chat.peer.id} /> : null}
-          <MediaHistory doriId={doriId} />
-          {details && details.type !== "direct" && meId ? (
-            <MemberSection details={details} meId={meId} manages={manages} onAdd={() => setPickerOpen(true)} />
-          ) : null}
+        <div className="min-h-0 flex-1 overflow-y-auto">
+          <div className="flex flex-col gap-5 pb-6">
+            <Profile chat={chat} now={now} />
+            <InfoCard chat={chat} details={details} muted={muted} manages={manages} onOpenSettings={() => setSettingsOpen(true)} />
+            {chat.isE2ee && chat.peer && meId ? <SafetyNumber doriId={doriId} meId={meId} peerId={chat.peer.id} /> : null}
+            <MediaHistory doriId={doriId} />
+            {details && details.type !== "direct" && meId ? (
+              <MemberSection details={details} meId={meId} manages={manages} onAdd={() => setPickerOpen(true)} />
+            ) : null}
+          </div>
         </div>
       )}
       {manages && details ? (

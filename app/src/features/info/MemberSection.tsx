@@ -76,7 +76,7 @@ function MemberRow({ member, details, meId, online }: { member: DoriMember; deta
             {actions.map((action) => (
               <Menu.Item
                 key={action}
-                className={cn(menuItem, action === "remove" && "text-danger")}
+                className={cn(menuItem, action === "remove" && "text-danger!")}
                 onSelect={() => void run(action)}
               >
                 {ITEM_TEXT[action](member, details)}
