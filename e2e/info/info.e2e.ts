@@ -183,6 +183,23 @@ describe("members and roles", () => {
     expect(await roleIn(boris.id, id)).toBe(404);
   });
 
+  it("adds the people picked and shows them among the members", async () => {
+    const { anna, boris, vera } = users;
+    const { id, title } = seed({ type: "group", owner: anna, members: [boris], title: "Команда" });
+    const page = pages.anna;
+    await openInfo(page, title);
+    await panel(page).getByRole("button", { name: "Добавить" }).click();
+    const picker = page.getByRole("dialog", { name: "Добавить участников" });
+    const search = picker.getByLabel("Поиск людей");
+    await search.fill("vera_info");
+    await picker.getByRole("button", { name: /Вера/ }).click();
+    await picker.getByRole("button", { name: "Добавить (1)" }).click();
+    await picker.waitFor({ state: "detached" });
+    await panel(page).locator(`[data-member="${vera.id}"]`).waitFor();
+    const members = (await rest(anna.id, "GET", `/v1/chats/${id}`)).body!.members as { user: { id: string } }[];
+    expect(members.map((m) => m.user.id)).toEqual([anna.id, boris.id, vera.id]);
+  });
+
   it("asks before leaving an owned channel, which passes to its admin or goes with its posts", async () => {
     const { anna, boris, vera } = users;
     const run = seed({ type: "channel", owner: anna, members: [vera], admins: [boris], title: "Новости" });
