@@ -9,6 +9,7 @@ FUZZ_BUILD := $(BUILD_DIR)/fuzz
 # Seconds per fuzz target: short in `make test`, longer in `make fuzz` (all targets run at once).
 FUZZ_TEST_SECONDS ?= 30
 FUZZ_SECONDS ?= 600
+E2E_SHARDS ?= 3
 
 .PHONY: all bootstrap build page host test test-host test-page test-e2e test-fuzz fuzz fuzz-build run bench format clean
 
@@ -47,10 +48,10 @@ test-page:
 	@mkdir -p $(RESULTS)
 	$(NETNS) npx vitest run --passWithNoTests --reporter=default --reporter=junit --outputFile.junit=$(RESULTS)/page.xml
 
+# The end-to-end files run in E2E_SHARDS shards side by side, each with its own display and bus.
 test-e2e:
 	@mkdir -p $(RESULTS)
-	$(NETNS) scripts/with-test-services npx vitest run --root e2e --passWithNoTests --reporter=default --reporter=junit \
-	  --outputFile.junit=$(abspath $(RESULTS))/e2e.xml
+	$(NETNS) scripts/run-e2e-shards $(E2E_SHARDS) $(abspath $(RESULTS))
 
 # libFuzzer targets (clang, ASan + UBSan) over the host's readers of outside input; they read
 # the page's asset table from the host build, so the host is built first.

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ApiError } from "../../app/src/lib/api-error";
 import { ApiClient, createApi, type Api, type TokenProvider } from "../../app/src/lib/api";
 import type { HttpRequest, HttpResponse } from "../../app/src/platform/types";
+import { totpCode } from "./auth/totp";
 import { TEST_ACCESS_TOKEN_TTL_SEC, TEST_OTP_CODE } from "./options";
 import type { DevServer } from "./server";
 import { nextPhone, startTestServer, testDevice } from "./testing/harness";
@@ -185,6 +186,22 @@ describe("the page's REST client against the server", () => {
     expect((await boris.api.chats.history(direct.id))!.items[0]!.envelopes).toEqual(envelopes.slice(1));
   });
 
+  it("manages two-step verification, the recovery e-mail, Google and deletion through the page's table", async () => {
+    const server = await startTestServer();
+    const anna = seededPage(server, "Анна", "anna_k");
+    const setup = (await anna.api.me.twoFactor.setup())!;
+    const { backupCodes } = (await anna.api.me.twoFactor.enable(totpCode(setup.secret, Date.now())))!;
+    expect(await anna.api.me.twoFactor.status()).toEqual({ enabled: true, backupCodesLeft: 10 });
+    await expect(anna.api.me.twoFactor.disable("000000")).rejects.toMatchObject({ status: 400, code: "two_factor_invalid" });
+    expect((await anna.api.me.twoFactor.backupCodes(backupCodes[0]!))!.backupCodes).toHaveLength(10);
+    expect(await anna.api.me.linkEmail("anna@example.org")).toEqual({ sent: true });
+    server.control.linkGoogle(anna.me.id);
+    await anna.api.me.unlinkGoogle();
+    expect(await anna.api.me.get()).toMatchObject({ email: "anna@example.org", linkedProviders: [], twoFactorEnabled: true });
+    await anna.api.me.remove();
+    await expect(anna.api.me.get()).rejects.toMatchObject({ status: 401, code: "session_revoked" });
+  });
+
   it("places, answers, leaves and declines calls", async () => {
     const server = await startTestServer();
     const anna = seededPage(server, "Анна", "anna_k");
@@ -239,14 +256,5 @@ describe("the page's REST client against the server", () => {
     expect((await boris.api.chats.media(group.id, { tab: "media" }))!.items.map((m) => m.id)).toEqual([album]);
     const vera = seededPage(server, "Вера", "vera_v");
     await expect(vera.api.chats.media(group.id, { tab: "media" })).rejects.toMatchObject({ status: 404, code: "not_found" });
-  });
-
-  it.each<[string, (api: Api) => Promise<unknown>]>([
-    ["two-step verification", (api) => api.me.twoFactor.status()],
-    ["unlinking Google", (api) => api.me.unlinkGoogle()],
-  ])("answers %s with not_found for now", async (_, operation) => {
-    const server = await startTestServer();
-    const anna = seededPage(server, "Анна", "anna_k");
-    await expect(operation(anna.api)).rejects.toMatchObject({ status: 404, code: "not_found" });
   });
 });

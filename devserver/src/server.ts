@@ -17,6 +17,7 @@ import { IdSource } from "./ids";
 import { resolveOptions, type DevServerOptions } from "./options";
 import { Hub } from "./realtime/hub";
 import { ObjectStore, STORAGE_PREFIX } from "./files/object-store";
+import { accountRoutes } from "./routes/account";
 import { appRoutes } from "./routes/app";
 import { attachmentRoutes } from "./routes/attachments";
 import { authRoutes } from "./routes/auth";
@@ -59,6 +60,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   for (const routes of [authRoutes, meRoutes, keyRoutes, chatRoutes, messageRoutes, appRoutes, callRoutes]) router.add(routes(deps));
   const files = await ObjectStore.open(() => clock.now(), switches);
   router.add(attachmentRoutes(deps, files));
+  router.add(accountRoutes(deps));
   router.add(unavailableRoutes());
   const control = new Control(deps, switches, hub, checker.bugs, files);
 

@@ -16,6 +16,11 @@ export interface UserRecord {
   deleted: boolean;
   /** Two-step verification, when the account has it. */
   twoFactor: TwoFactorRecord | null;
+  /** The secret of a set-up started in the settings that waits for its first code. */
+  twoFactorPending: string | null;
+  /** The recovery e-mail, confirmed or not. */
+  email: string | null;
+  emailVerified: boolean;
   /** The Google account linked to this one, by the provider's subject id. */
   googleSubject: string | null;
 }

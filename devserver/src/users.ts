@@ -39,6 +39,9 @@ export function createUser(deps: Deps, input: NewUser): UserRecord {
     lastSeenAt: null,
     deleted: false,
     twoFactor: null,
+    twoFactorPending: null,
+    email: null,
+    emailVerified: false,
     googleSubject: null,
   };
   deps.store.users.set(user.id, user);
@@ -76,8 +79,8 @@ export function meView(user: UserRecord): Me {
     displayName: user.displayName,
     avatarUrl: user.avatarUrl,
     bio: user.bio,
-    email: null,
-    emailVerified: false,
+    email: user.email,
+    emailVerified: user.emailVerified,
     linkedProviders: user.googleSubject === null ? [] : ["google"],
     twoFactorEnabled: user.twoFactor !== null,
     hideLastSeen: user.hideLastSeen,

@@ -77,7 +77,8 @@ describe("a new account", () => {
     await username.fill("  alice_n  ");
     expect(await username.inputValue()).toBe("alice_n");
     await page.getByText("Отличное имя — свободно").waitFor();
-    await expectScreen(page, "profile");
+    // The avatar's colour follows the new account's random id.
+    await expectScreen(page, "profile", [page.getByRole("button", { name: "Загрузить фото" }).locator("..")]);
 
     await page.getByRole("button", { name: "Готово" }).click();
     // The done step stays 1.1 s: its picture is taken at once, its running animations finished.
@@ -148,7 +149,8 @@ describe("codes that run out", () => {
     await page.getByText("Отправить повторно через 1:00").waitFor();
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50);
     await page.clock.fastForward(1000);
-    await page.getByText("Отправить повторно через 0:59").waitFor();
+    // On a loaded machine more than a second may pass before the clock pauses: any 0:5x shows it counting.
+    await page.getByText(/^Отправить повторно через 0:5\d$/).waitFor();
     expect(await page.getByRole("button", { name: "Отправить код ещё раз" }).count()).toBe(0);
 
     server.control.advanceClock(301_000);

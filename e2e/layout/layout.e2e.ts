@@ -246,7 +246,8 @@ describe("shortcuts and Escape", () => {
 
     await page.keyboard.press("Control+Comma");
     await dialog.getByRole("heading", { name: "Настройки" }).waitFor();
-    expect(await dialog.locator("[data-section]").getAttribute("data-section")).toBe("profile");
+    const sections = dialog.getByRole("navigation", { name: "Разделы настроек" });
+    expect(await sections.getByRole("button", { name: "Профиль" }).getAttribute("aria-current")).toBe("page");
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
     expect(await pane(page, "info").isVisible()).toBe(true);

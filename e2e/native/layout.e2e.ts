@@ -1,5 +1,6 @@
 // The application frame in the desktop window: the window resized into each size class shows
 // that layout, and the frame's Ctrl shortcuts reach the page past the window and the web view.
+// The settings are kept in both their forms: the wide dialog and the phone layout's tab.
 import { resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
@@ -59,6 +60,14 @@ async function click(session: Session, label: string): Promise<void> {
   await until(`the button "${label}"`, read(session, script, [label]));
 }
 
+/** Waits until the settings show `section` with its entrance finished. */
+const settingsShown = (session: Session, section: string) =>
+  until(
+    `the settings section ${section}`,
+    read(session, `const body = document.querySelector('[data-settings-section="' + arguments[0] + '"]');
+      return body && getComputedStyle(body).opacity === "1" && getComputedStyle(body).transform === "none" ? true : null;`, [section]),
+  );
+
 const dialogTitle = (session: Session) =>
   session.execute(`return document.querySelector('[role="dialog"] h2')?.textContent ?? null;`);
 
@@ -112,6 +121,10 @@ describe("the frame in the desktop window", () => {
     // Ctrl+, and Ctrl+N reach the frame's shortcuts; Escape closes the dialog, not the panel.
     await session.pressChord([CONTROL, ","]);
     expect(await until("the settings", async () => ((await dialogTitle(session)) as string | null) ?? undefined)).toBe("Настройки");
+    // Appearance rather than the profile: the profile's avatar takes its colours from the random account id.
+    await click(session, "Оформление");
+    await settingsShown(session, "appearance");
+    await expectReference(await session.screenshot(), referenceDir, "settings-wide", artifactsDir);
     await session.pressChord([ESCAPE]);
     await until("the settings closed", async () => ((await dialogTitle(session)) === null ? true : undefined));
     await session.pressChord([CONTROL, "n"]);
@@ -140,5 +153,18 @@ describe("the frame in the desktop window", () => {
     await until("the chats tab uncovered", read(session, `return document.querySelector('[data-pane="main"]') ? null : true;`));
     expect(await session.execute(`return document.querySelector('nav[aria-label="Навигация"] [aria-current="page"]')?.textContent;`)).toBe("Чаты");
     await expectReference(await session.screenshot(), referenceDir, "layout-compact", artifactsDir);
+
+    await session.execute(`[...document.querySelectorAll('nav[aria-label="Навигация"] button')].find((b) => b.textContent.includes("Настройки")).click();`);
+    // The list shown, the tab's pill moved under "Настройки" and the colours crossed over.
+    await until("the settings tab", read(session, `if (!document.querySelector('ul[aria-label="Разделы настроек"]')) return null;
+      const tab = document.querySelector('nav[aria-label="Навигация"] [aria-current="page"]');
+      const pill = tab?.querySelector("span > span.absolute")?.getBoundingClientRect();
+      const icon = tab?.querySelector("svg")?.getBoundingClientRect();
+      const settled = pill && icon && Math.abs(pill.x + pill.width / 2 - (icon.x + icon.width / 2)) < 0.5;
+      return settled && document.getAnimations().length === 0 ? true : null;`));
+    await expectReference(await session.screenshot(), referenceDir, "settings-phone", artifactsDir);
+    await click(session, "Сеть и DNS");
+    await settingsShown(session, "network");
+    expect(await session.execute(`return document.querySelector('[role="dialog"]') === null;`)).toBe(true);
   });
 });

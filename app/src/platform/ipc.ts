@@ -97,6 +97,15 @@ export const dnsResolutionAnswer = z.object({
   source: z.enum(["literal", "cache", "doh", "system", "systemFallback"]),
 });
 
+export const dnsStatusAnswer = z.object({
+  mode: z.discriminatedUnion("mode", [
+    z.object({ mode: z.literal("google") }),
+    z.object({ mode: z.literal("system") }),
+    z.object({ mode: z.literal("custom"), url: z.string() }),
+  ]),
+  lastSource: dnsResolutionAnswer.shape.source.nullable(),
+});
+
 export const urlListAnswer = z
   .array(z.string())
   .nullable()

@@ -243,6 +243,7 @@ describe("native secure store, DNS, push and opener", () => {
       .on("secure_delete", () => null)
       .on("net_set_dns", () => null)
       .on("net_resolve", () => ({ addresses: ["127.0.0.1"], source: "literal" }))
+      .on("net_dns_status", () => ({ mode: { mode: "google" }, lastSource: null }))
       .on("push_supported", () => false)
       .on("push_token", () => null)
       .on("plugin:opener|open_url", () => null);
@@ -255,6 +256,7 @@ describe("native secure store, DNS, push and opener", () => {
     expect(native.dns.supported).toBe(true);
     await native.dns.setMode({ mode: "custom", url: "https://dns.example/resolve" });
     expect(await native.dns.resolve("127.0.0.1")).toEqual({ addresses: ["127.0.0.1"], source: "literal" });
+    expect(await native.dns.status!()).toEqual({ mode: { mode: "google" }, lastSource: null });
     expect(await native.push.supported()).toBe(false);
     const config = { projectId: "p", applicationId: "a", apiKey: "k", senderId: "s" };
     expect(await native.push.register(config)).toBeNull();
@@ -268,6 +270,7 @@ describe("native secure store, DNS, push and opener", () => {
       ["secure_delete", { key: "e2ee_pk" }],
       ["net_set_dns", { mode: { mode: "custom", url: "https://dns.example/resolve" } }],
       ["net_resolve", { host: "127.0.0.1" }],
+      ["net_dns_status", undefined],
       ["push_supported", undefined],
       ["push_token", { config }],
       ["plugin:opener|open_url", { url: "https://vexo.example/download" }],

@@ -3,6 +3,7 @@ import {
   booleanAnswer,
   bytesAnswer,
   dnsResolutionAnswer,
+  dnsStatusAnswer,
   httpResponseAnswer,
   invokeChecked,
   ipc,
@@ -74,6 +75,7 @@ export function createNativePlatform(): Platform {
         await bridge.invoke("net_set_dns", { mode });
       },
       resolve: (host) => invokeChecked("net_resolve", dnsResolutionAnswer, { host }),
+      status: () => invokeChecked("net_dns_status", dnsStatusAnswer),
     },
 
     push: {

@@ -71,10 +71,18 @@ export interface DeepLinks {
   listen(handler: (urls: string[]) => void): Promise<() => void>;
 }
 
+/** The resolver's mode now and where its last answer came from. */
+export interface DnsStatus {
+  mode: DnsMode;
+  lastSource: DnsSource | null;
+}
+
 export interface DnsControl {
   supported: boolean;
   setMode(mode: DnsMode): Promise<void>;
   resolve(host: string): Promise<DnsResolution>;
+  /** The mode in force, which a refused or not yet applied choice leaves as it was. */
+  status?(): Promise<DnsStatus>;
 }
 
 export interface Push {

@@ -7,6 +7,8 @@ export interface SegmentedOption<T extends string> {
   label: string;
   /** Extra look of this option alone (e.g. dimmed when it cannot be used). */
   className?: string;
+  /** Styles the option's label, e.g. a text size the option stands for. */
+  labelClassName?: string;
 }
 
 export interface SegmentedProps<T extends string> {
@@ -48,7 +50,7 @@ export function Segmented<T extends string>({ value, onChange, options, label, s
                 className="absolute inset-0 rounded-[10px] bg-surface shadow-soft"
               />
             ) : null}
-            <span className="relative">{option.label}</span>
+            <span className={cn("relative", option.labelClassName)}>{option.label}</span>
           </button>
         );
       })}

@@ -23,15 +23,38 @@ export interface TwoFactorSetup {
 
 const backupKey = (code: string) => code.replace("-", "").toUpperCase();
 
-/** Turns two-step verification on for an account, with a new secret and new backup codes. */
-export function enableTwoFactor(user: UserRecord): TwoFactorSetup {
-  const backupCodes = Array.from({ length: BACKUP_CODE_COUNT }, () => {
+/** A fresh set of backup codes, as the user is shown them; the account keeps them without the dash. */
+export function newBackupCodes(): string[] {
+  return Array.from({ length: BACKUP_CODE_COUNT }, () => {
     const text = randomBytes(4).toString("hex").toUpperCase();
     return `${text.slice(0, 4)}-${text.slice(4)}`;
   });
-  const secret = newTotpSecret();
+}
+
+/** Turns two-step verification on for an account, with the secret given (or a new one) and new backup codes. */
+export function enableTwoFactor(user: UserRecord, secret = newTotpSecret()): TwoFactorSetup {
+  const backupCodes = newBackupCodes();
   user.twoFactor = { secret, backupCodes: backupCodes.map(backupKey) };
+  user.twoFactorPending = null;
   return { secret, backupCodes };
+}
+
+/** Replaces the account's backup codes; the set before stops working. */
+export function renewBackupCodes(user: UserRecord): string[] {
+  const backupCodes = newBackupCodes();
+  if (user.twoFactor) user.twoFactor.backupCodes = backupCodes.map(backupKey);
+  return backupCodes;
+}
+
+/** An authenticator code, or a backup code, which is spent by this use. */
+export function spendTwoFactorCode(user: UserRecord, code: string, atMs: number): boolean {
+  const secrets = user.twoFactor;
+  if (!secrets) return false;
+  if (/^\d{6}$/.test(code)) return totpMatches(secrets.secret, code, atMs);
+  const index = secrets.backupCodes.indexOf(backupKey(code));
+  if (index < 0) return false;
+  secrets.backupCodes.splice(index, 1);
+  return true;
 }
 
 export function disableTwoFactor(user: UserRecord): void {
@@ -57,20 +80,7 @@ export function answerChallenge(deps: Deps, body: TwoFactorVerifyBody): UserReco
     throw new HttpError(400, "otp_expired", "the two-step challenge is over; sign in again");
   }
   const user = requireUser(deps, challenge.userId);
-  const secrets = user.twoFactor;
-  let accepted = false;
-  if (secrets) {
-    if (/^\d{6}$/.test(body.code)) {
-      accepted = totpMatches(secrets.secret, body.code, deps.clock.now());
-    } else {
-      const index = secrets.backupCodes.indexOf(backupKey(body.code));
-      if (index >= 0) {
-        secrets.backupCodes.splice(index, 1);
-        accepted = true;
-      }
-    }
-  }
-  if (!accepted) {
+  if (!spendTwoFactorCode(user, body.code, deps.clock.now())) {
     challenge.attemptsLeft -= 1;
     if (challenge.attemptsLeft <= 0) {
       deps.store.twoFactorChallenges.delete(challenge.id);

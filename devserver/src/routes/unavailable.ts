@@ -2,19 +2,10 @@ import type { Route } from "../http/router";
 import { notFound } from "../errors";
 import { route } from "./route";
 
-// Operations this server does not offer yet: two-step verification settings, unlinking Google,
-// e-mail and phone changes, account deletion and push. Each answers `not_found`
-// in the error body, so the page shows its "not found" text instead of failing on an
-// unreadable answer.
+// Operations this server does not offer yet: phone changes and push. Each answers
+// `not_found` in the error body, so the page shows its "not found" text instead of failing on
+// an unreadable answer.
 const UNAVAILABLE: [method: string, pattern: string, operation: string, auth: boolean][] = [
-  ["DELETE", "/v1/me", "me.remove", true],
-  ["POST", "/v1/me/email", "me.linkEmail", true],
-  ["DELETE", "/v1/me/identities/google", "me.unlinkGoogle", true],
-  ["GET", "/v1/me/2fa", "me.twoFactor.status", true],
-  ["POST", "/v1/me/2fa/setup", "me.twoFactor.setup", true],
-  ["POST", "/v1/me/2fa/enable", "me.twoFactor.enable", true],
-  ["POST", "/v1/me/2fa/disable", "me.twoFactor.disable", true],
-  ["POST", "/v1/me/2fa/backup-codes", "me.twoFactor.backupCodes", true],
   ["POST", "/v1/me/phone/change/start", "me.startPhoneChange", true],
   ["POST", "/v1/me/phone/change/confirm-old", "me.confirmOldPhone", true],
   ["POST", "/v1/me/phone/change/confirm-new", "me.confirmNewPhone", true],

@@ -36,9 +36,13 @@ export async function requestCode(page: Page, national: string): Promise<void> {
 
 export const codeField = (page: Page): Locator => page.getByLabel("Код подтверждения");
 
-/** The screen as a reference image, light theme; `mask` covers parts that change with time. */
+/**
+ * The screen as a reference image, light theme; `mask` covers parts that change with time. The
+ * server button is always covered: it names the development server's port, new on every run.
+ */
 export async function expectScreen(page: Page, name: string, mask: Locator[] = []): Promise<void> {
-  const shot = await page.screenshot({ animations: "disabled", caret: "hide", mask });
+  const server = page.getByRole("button", { name: /^Сервер:/ });
+  const shot = await page.screenshot({ animations: "disabled", caret: "hide", mask: [...mask, server] });
   await expectReference(shot, dirs.referenceDir, name, dirs.artifactsDir);
 }
 

@@ -8,7 +8,9 @@ import { createRoot } from "react-dom/client";
 import { keys, type CachedChats } from "@/cache";
 import { CallButtons, CallScreen, IncomingCall, OngoingCallBanner } from "@/features/calls";
 import { createCallEngine, installCallEngine, mediaSupported, startCall, type CallEngine } from "@/lib/calls";
+import { createServices } from "@/lib/services";
 import { ScriptedRoom } from "@/lib/testing/scripted-room";
+import { createWebPlatform } from "@/platform/web";
 import { useCall, type ActiveCall } from "@/stores/call";
 import { DEFAULT_SETTINGS } from "@/stores/settings";
 import { toast } from "@/ui/toast";
@@ -93,6 +95,14 @@ const engine: CallEngine = createCallEngine({
   videoCodec: () => "vp8",
 });
 installCallEngine(engine);
+// The screens read chats through the page's data hooks, which need the page's services; the
+// suites seed every chat into the cache, and a chat they leave out fails fast against a closed
+// loopback port rather than reaching anything.
+createServices(createWebPlatform(), queryClient, {
+  apiUrl: "http://127.0.0.1:9",
+  wsUrl: "ws://127.0.0.1:9",
+  calls: engine,
+});
 
 const scripted = () => {
   if (!room) throw new Error("no room yet");

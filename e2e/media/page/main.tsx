@@ -1,21 +1,20 @@
 import "./media.css";
 import "../support/media-window";
 import type { Message } from "@vexo/shared";
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
-import { LocalDb } from "@/db";
 import { MessageAttachments } from "@/features/conversation/MessageAttachments";
 import { fromBase64 } from "@/lib/base64";
-import { mediaSrc, pageAvatarServices, uploadAttachment, uploadAvatar } from "@/lib/media";
+import { mediaSrc, uploadAttachment, uploadAvatar } from "@/lib/media";
 import { packWaveform } from "@/lib/recorder";
-import { createServices, services } from "@/lib/services";
-import { createWebPlatform } from "@/platform/web";
+import { services } from "@/lib/services";
 import { useOutbox } from "@/stores/outbox";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
-import { provideAvatarServices, Toaster, TooltipProvider } from "@/ui";
+import { Toaster, TooltipProvider } from "@/ui";
+import { signInPage } from "../../web/page/signed-in";
 import type { FileSpec, MediaPage } from "../support/media-window";
 
 // One signed-in user's page over the browser platform and a development server, drawing the
@@ -90,15 +89,7 @@ async function fileOf(spec: FileSpec): Promise<File> {
 
 window.mediaPage = {
   async start(config) {
-    const queryClient = new QueryClient();
-    const built = createServices(createWebPlatform(), queryClient, {
-      apiUrl: config.apiUrl,
-      wsUrl: config.wsUrl,
-      db: new LocalDb(config.dbName),
-      deviceId: () => config.deviceId,
-    });
-    provideAvatarServices(pageAvatarServices({ mediaSrc, uploadAvatar }));
-    await built.completeSignIn({ tokens: config.tokens, user: config.me, isNewUser: false, needsOnboarding: false });
+    const queryClient = await signInPage(config);
     createRoot(document.getElementById("root")!).render(
       <QueryClientProvider client={queryClient}>
         <MotionConfig reducedMotion="user">

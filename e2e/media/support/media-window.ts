@@ -1,16 +1,8 @@
-import type { AuthTokens, Me } from "../../../packages/shared/src";
+import type { Me } from "../../../packages/shared/src";
 import type { OutboxFile } from "../../../app/src/db";
+import type { SignedInPageConfig } from "../../web/support/signed-in-page";
 
-/** What the test page needs to be one signed-in user of a development server. */
-export interface MediaPageConfig {
-  apiUrl: string;
-  wsUrl: string;
-  tokens: AuthTokens;
-  me: Me;
-  /** A database and device per page: one browser profile serves the whole suite. */
-  dbName: string;
-  deviceId: string;
-}
+export type MediaPageConfig = SignedInPageConfig;
 
 /** A file the page makes itself, since files cannot cross from the test into the page. */
 export type FileSpec =

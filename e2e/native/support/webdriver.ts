@@ -64,6 +64,12 @@ export class Session {
     return valueBody.parse(await request(this.url("/execute/sync"), "POST", { script, args })).value;
   }
 
+  /** The window's content as PNG bytes. */
+  async screenshot(): Promise<Buffer> {
+    const value = valueBody.parse(await request(this.url("/screenshot"), "GET")).value;
+    return Buffer.from(z.string().parse(value), "base64");
+  }
+
   /** The script's last argument is the callback that finishes it. */
   async executeAsync(script: string, args: unknown[] = []): Promise<unknown> {
     return valueBody.parse(await request(this.url("/execute/async"), "POST", { script, args })).value;

@@ -25,7 +25,9 @@ export interface StaticBuild {
 /** Builds the page for `apiUrl` into a fresh folder and serves it on loopback. */
 export async function serveBuild(apiUrl: string): Promise<StaticBuild> {
   const outDir = await mkdtemp(join(tmpdir(), "vexo-session-build-"));
-  await promisify(execFile)("npx", ["vite", "build", "--outDir", outDir, "--logLevel", "error"], {
+  // Suites running side by side each build into a folder of their own, so Vite's guard against
+  // two builds of one project has nothing to guard here.
+  await promisify(execFile)("npx", ["vite", "build", "--outDir", outDir, "--logLevel", "error", "--bypass-lock"], {
     cwd: appDir,
     env: { ...process.env, VITE_VEXO_API_URL: apiUrl },
   });

@@ -5,7 +5,7 @@ export { Conversation, NoDoriSelected } from "./placeholders/Conversation";
 export { InfoPanel } from "@/features/info";
 export { DoriPreviewView } from "./placeholders/DoriPreviewView";
 export { NewDoriDialog, UserResults } from "./placeholders/NewDoriDialog";
-export { SettingsDialog, SettingsContent } from "./placeholders/Settings";
+export { SettingsDialog, SettingsContent } from "@/features/settings/Settings";
 export { IncomingCall, CallScreen } from "@/features/calls";
 export { AppBanners } from "./AppBanners";
 export { MemberPicker } from "./placeholders/MemberPicker";
