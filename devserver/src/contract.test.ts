@@ -223,11 +223,38 @@ describe("the page's REST client against the server", () => {
     await expect(boris.api.calls.join(group.id)).rejects.toMatchObject({ status: 404, code: "not_found" });
   });
 
-  it.each<[string, (api: Api) => Promise<unknown>]>([
-    ["media history", (api) => api.chats.media("01900000-0000-7000-8000-0000000000d1", { tab: "media" })],
-  ])("answers %s with not_found for now", async (_, operation) => {
+  it("pages a chat's media history per tab, newest first", async () => {
     const server = await startTestServer();
     const anna = seededPage(server, "Анна", "anna_k");
-    await expect(operation(anna.api)).rejects.toMatchObject({ status: 404, code: "not_found" });
+    const boris = seededPage(server, "Борис", "boris_b");
+    const group = (await anna.api.chats.create({ type: "group", title: "Медиа", memberIds: [boris.me.id] }))!;
+    const upload = async (fileName: string, mime: string, kind: "image" | "video" | "file" | "voice") => {
+      const bytes = new Uint8Array([1, 2, 3, 4]);
+      const presigned = (await anna.api.attachments.presign({ fileName, mime, size: bytes.length, encrypted: false, kind }))!;
+      const put = await fetch(presigned.uploadUrl, { method: "PUT", headers: presigned.headers, body: bytes });
+      expect(put.status).toBeLessThan(300);
+      await anna.api.attachments.complete(presigned.id);
+      return presigned.id;
+    };
+    let n = 0;
+    const send = async (attachmentIds: string[]) =>
+      (await anna.api.chats.send(group.id, { clientMsgId: `0190a000-0000-7000-8000-${String(++n).padStart(12, "0")}`, attachmentIds }))!.id;
+    const album = await send([await upload("a.png", "image/png", "image"), await upload("b.pdf", "application/pdf", "file")]);
+    const clip = await send([await upload("c.webm", "video/webm", "video")]);
+    const voices = [];
+    for (let i = 0; i < 3; i++) voices.push(await send([await upload(`v${i}.ogg`, "audio/ogg", "voice")]));
+    await anna.api.chats.send(group.id, { clientMsgId: "0190a000-0000-7000-8000-0000000000ff", body: "просто текст" });
+
+    expect((await boris.api.chats.media(group.id, { tab: "media" }))!).toMatchObject({ items: [{ id: clip }, { id: album }], nextCursor: null });
+    expect((await boris.api.chats.media(group.id, { tab: "file" }))!.items.map((m) => m.id)).toEqual([album]);
+    const first = (await boris.api.chats.media(group.id, { tab: "voice", limit: 2 }))!;
+    expect(first.items.map((m) => m.id)).toEqual([voices[2], voices[1]]);
+    expect(first.nextCursor).toBe(voices[1]);
+    expect((await boris.api.chats.media(group.id, { tab: "voice", limit: 2, before: first.nextCursor! }))!).toMatchObject({ items: [{ id: voices[0] }], nextCursor: null });
+    expect((await boris.api.chats.media(group.id, { tab: "video_note" }))!.items).toEqual([]);
+    await anna.api.messages.remove(clip);
+    expect((await boris.api.chats.media(group.id, { tab: "media" }))!.items.map((m) => m.id)).toEqual([album]);
+    const vera = seededPage(server, "Вера", "vera_v");
+    await expect(vera.api.chats.media(group.id, { tab: "media" })).rejects.toMatchObject({ status: 404, code: "not_found" });
   });
 });

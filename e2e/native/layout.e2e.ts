@@ -6,8 +6,8 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
 import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
-import { storeHostSession } from "./support/page-ui";
 import { hostPids } from "./support/processes";
+import { signInHost, steadyForShot } from "./support/signed-in-host";
 import type { Session } from "./support/webdriver";
 
 const CONTROL = "\uE009";
@@ -91,11 +91,6 @@ async function restSurvives(running: RunningHost): Promise<boolean> {
   return answer !== null && answer.ok && hostPids(hostBinary(), running.runtimeDir).length === 1;
 }
 
-async function signIn(session: Session, userId: string): Promise<void> {
-  await storeHostSession(session, server.control.signIn(userId).tokens.refreshToken, server.url);
-  await until("the frame online", read(session, `return document.querySelector('[data-realtime="online"]') ? true : null;`), 30_000);
-}
-
 describe("the frame in the desktop window", () => {
   it("hands Ctrl+, and Ctrl+N to the page, whose own handlers decide", async () => {
     host = await launchHost();
@@ -120,7 +115,7 @@ describe("the frame in the desktop window", () => {
     const anna = server.control.seedUser({ phone: "+79125300001", displayName: "Анна", username: "anna_native" });
     const boris = server.control.seedUser({ phone: "+79125300002", displayName: "Борис", username: "boris_native" });
     const team = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Команда" }).id;
-    await signIn(session, anna.id);
+    await signInHost(session, server, anna.id);
 
     await session.setWindowRect({ width: 1100, height: 760 });
     expect(await until("the desktop layout", async () => ((await layoutNow(session)()) === "desktop" ? true : undefined))).toBe(true);
@@ -143,6 +138,7 @@ describe("the frame in the desktop window", () => {
     await session.pressChord([ESCAPE]);
     await until("the new-chat dialog closed", async () => ((await dialogTitle(session)) === null ? true : undefined));
     expect(await session.execute(`return document.querySelector('[data-pane="info"]') !== null;`)).toBe(true);
+    await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "layout-desktop", artifactsDir);
 
     await session.setWindowRect({ width: 900, height: 760 });
@@ -153,6 +149,7 @@ describe("the frame in the desktop window", () => {
         return r && r.right === innerWidth ? [p.getAttribute("data-form"), r.width] : null;`)),
     ).toEqual(["sheet", 360]);
     expect(await session.execute(`return document.querySelector('[data-pane="sidebar"]').getBoundingClientRect().width;`)).toBe(320);
+    await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "layout-wide", artifactsDir);
 
     await session.setWindowRect({ width: 600, height: 760 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { linkify, parseDoriLink } from "./links";
+import { PUBLIC_WEB_HOST, isLinkName, linkWithoutScheme, linkify, parseDoriLink, publicDoriLink } from "./links";
 
 describe("parseDoriLink", () => {
   it.each([
@@ -65,5 +65,26 @@ describe("linkify", () => {
     const result = linkify(input);
     expect(result).toEqual(parts);
     expect(result.map((p) => p.value).join("")).toBe(input);
+  });
+});
+
+describe("channel links", () => {
+  it.each([
+    ["abcde", true],
+    ["abcd", false],
+    ["ab__cd", false],
+    ["a_b_c_d", true],
+    ["1abcd", false],
+    ["abcd_", false],
+    [`a${"b".repeat(31)}`, true],
+    [`a${"b".repeat(32)}`, false],
+  ])("%s is a link name: %s", (name, ok) => expect(isLinkName(name)).toBe(ok));
+
+  it("builds a public link on the product's web host whatever the server, and shows it without its scheme", () => {
+    expect(publicDoriLink("news_room")).toBe(`https://${PUBLIC_WEB_HOST}/c/news_room`);
+    expect(parseDoriLink(publicDoriLink("news_room"))).toEqual({ kind: "username", value: "news_room" });
+    expect(linkWithoutScheme("https://vexo.chat/c/news_room")).toBe("vexo.chat/c/news_room");
+    expect(linkWithoutScheme("http://127.0.0.1:3000/join/abcdefgh")).toBe("127.0.0.1:3000/join/abcdefgh");
+    expect(linkWithoutScheme("zurodere://c/news_room")).toBe("zurodere://c/news_room");
   });
 });

@@ -1,7 +1,8 @@
 import { DEEP_LINK_SCHEME } from "@vexo/shared/constants";
 import type { DoriPreviewRef } from "@/stores/ui";
 
-const LINK_NAME = /^[A-Za-z][A-Za-z0-9_]{3,30}[A-Za-z0-9]$/;
+/** A public link name: 5 to 32 characters, a letter first, a letter or digit last. */
+export const LINK_NAME = /^[A-Za-z][A-Za-z0-9_]{3,30}[A-Za-z0-9]$/;
 const INVITE_TOKEN = /^[A-Za-z0-9_-]{8,32}$/;
 
 /** The path a link names a chat by, or null for a scheme that never names one. */
@@ -29,6 +30,28 @@ export function parseDoriLink(text: string): DoriPreviewRef | null {
   if (kind === "c" && LINK_NAME.test(value)) return { kind: "username", value };
   if (kind === "join" && INVITE_TOKEN.test(value)) return { kind: "invite", value };
   return null;
+}
+
+/** A link name a channel may take: the pattern, and no "__" anywhere. */
+export function isLinkName(name: string): boolean {
+  return LINK_NAME.test(name) && !name.includes("__");
+}
+
+/**
+ * The product's public web address, without a scheme: the host that serves the page, so a
+ * shared channel link opens for anyone. The API may live elsewhere (and a user may point the
+ * app at another server), so links are never built from the server address.
+ */
+export const PUBLIC_WEB_HOST = "vexo.chat";
+
+/** A public channel's shareable link. */
+export function publicDoriLink(linkName: string): string {
+  return `https://${PUBLIC_WEB_HOST}/c/${linkName}`;
+}
+
+/** A link as shown: without a leading "http://" or "https://". */
+export function linkWithoutScheme(link: string): string {
+  return link.replace(/^https?:\/\//i, "");
 }
 
 export interface TextPart {

@@ -4,6 +4,7 @@ import {
   forwardBodySchema,
   historyQuerySchema,
   historyResponseSchema,
+  mediaQuerySchema,
   messageSchema,
   reactionSummarySchema,
   searchQuerySchema,
@@ -15,6 +16,7 @@ import { announceMessage } from "../chats";
 import type { Deps } from "../deps";
 import { accountOf, json, noContent, type Route } from "../http/router";
 import { readBody, readQuery } from "../http/validate";
+import { mediaHistory } from "../media-history";
 import { messageView } from "../message-view";
 import { deleteMessage, editMessage, forwardMessages, history, searchMessages, sendMessage, setReaction } from "../messages";
 import { route } from "./route";
@@ -33,6 +35,8 @@ export function messageRoutes(deps: Deps): Route[] {
   return [
     route("GET", "/v1/chats/:id/messages", "chats.history", (context) =>
       json(historyResponseSchema, history(deps, accountOf(context).user.id, context.params.id!, readQuery(historyQuerySchema, context.query)))),
+    route("GET", "/v1/chats/:id/media", "chats.media", (context) =>
+      json(historyResponseSchema, mediaHistory(deps, accountOf(context).user.id, context.params.id!, readQuery(mediaQuerySchema, context.query)))),
     route("POST", "/v1/chats/:id/messages", "chats.send", (context) => {
       const body = readBody(sendMessageBodySchema, context.body);
       const { message, fresh } = sendMessage(deps, accountOf(context).user.id, context.params.id!, body);

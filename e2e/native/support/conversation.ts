@@ -1,7 +1,8 @@
 // Getting a signed-in conversation on screen in the desktop host driven through WebKitWebDriver,
 // and waiting on what the page draws.
 import type { DevServer } from "../../../devserver/src/server";
-import { type RunningHost, invoke, waitForBridge } from "./host";
+import { type RunningHost, waitForBridge } from "./host";
+import { storeHostSession } from "./page-ui";
 import type { Session } from "./webdriver";
 
 export async function until(session: Session, script: string, args: unknown[] = [], timeoutMs = 20_000): Promise<unknown> {
@@ -14,21 +15,9 @@ export async function until(session: Session, script: string, args: unknown[] = 
   }
 }
 
-/** Points the host's page at the server, stores the user's session in its keychain and reloads. */
+/** Signs the host's page in with the user's refresh token and waits for the frame online. */
 export async function signInHostPage(host: RunningHost, server: DevServer, refreshToken: string): Promise<void> {
-  // The first start must have finished: a token found while the page still uses its built-in
-  // server belongs to another server and is deleted.
-  await until(host.session, `return document.querySelector('[data-testid="auth-flow"]') !== null;`);
-  await host.session.execute(
-    `const [url] = arguments;
-     localStorage.setItem("vexo.apiUrl", url);
-     localStorage.setItem("vexo.apiUrl.lanKept", "1");
-     localStorage.setItem("vexo.sessionServer", url);`,
-    [server.url],
-  );
-  const stored = await invoke(host.session, "secure_set", { key: "refresh_token", value: refreshToken });
-  if (!stored.ok) throw new Error(`secure_set failed: ${stored.error}`);
-  await host.session.execute("location.reload();");
+  await storeHostSession(host.session, refreshToken, server.url);
   await waitForBridge(host.session);
   await until(host.session, `return document.querySelector('[data-testid="app-shell"][data-realtime="online"]') !== null;`);
 }

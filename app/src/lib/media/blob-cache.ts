@@ -6,6 +6,11 @@
 export class BlobUrlCache {
   private readonly entries = new Map<string, Promise<string>>();
 
+  /** A load already asked for (settled or not), without starting one. */
+  peek(key: string): Promise<string> | undefined {
+    return this.entries.get(key);
+  }
+
   get(key: string, load: () => Promise<Blob>): Promise<string> {
     const known = this.entries.get(key);
     if (known) return known;

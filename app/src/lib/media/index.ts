@@ -19,5 +19,6 @@ function media(): Media {
 
 export const uploadAttachment: Media["uploadAttachment"] = (...args) => media().uploadAttachment(...args);
 export const attachmentUrl: Media["attachmentUrl"] = (...args) => media().attachmentUrl(...args);
+export const loadedAttachmentUrl: Media["loadedAttachmentUrl"] = (attachment) => media().loadedAttachmentUrl(attachment);
 export const mediaSrc: Media["mediaSrc"] = (url) => media().mediaSrc(url);
 export const uploadAvatar: Media["uploadAvatar"] = (picture) => media().uploadAvatar(picture);

@@ -28,6 +28,8 @@ export interface Media {
   uploadAttachment(file: File, encrypted: boolean, onProgress?: UploadProgress, note?: NoteMeta): Promise<OutboxFile>;
   /** A blob URL of the file's plain bytes; `secret` opens an encrypted one. */
   attachmentUrl(attachment: Attachment, secret?: OutboxFile): Promise<string>;
+  /** The blob URL of a file this page has already loaded (or is loading), without loading it. */
+  loadedAttachmentUrl(attachment: Attachment): Promise<string> | undefined;
   /** A URL the view can show for a remote image. */
   mediaSrc(url: string): Promise<string>;
   uploadAvatar(picture: File): Promise<Me>;
@@ -116,6 +118,8 @@ export function createMedia(deps: MediaDeps): Media {
       return blobOf(bytes, secret?.mime ?? attachment.mime);
     });
 
+  const loadedAttachmentUrl: Media["loadedAttachmentUrl"] = (attachment) => cache.peek(`att:${attachment.id}`);
+
   const mediaSrc: Media["mediaSrc"] = async (url) => {
     if (platform.kind === "web") return url;
     return cache.get(`url:${url}`, async () => blobOf(await platform.download(url), "image/*"));
@@ -128,5 +132,5 @@ export function createMedia(deps: MediaDeps): Media {
     return answered(await api.attachments.setAvatar(presigned.id), "account");
   };
 
-  return { uploadAttachment, attachmentUrl, mediaSrc, uploadAvatar };
+  return { uploadAttachment, attachmentUrl, loadedAttachmentUrl, mediaSrc, uploadAvatar };
 }
