@@ -179,6 +179,8 @@ describe("the call screen", () => {
       "Участник Вы",
       "Участник Борис",
     ]);
+    // The remote picture is a stream: its tile stays black until the first frame arrives.
+    await page.waitForFunction(() => [...document.querySelectorAll("video")].every((v) => v.readyState >= 2));
     await expectReference(await page.screenshot({ animations: "disabled", caret: "hide" }), referenceDir, `grid-${width}`, artifactsDir);
 
     await h(page, (id) => window.callHarness.share(id as string, "#0f766e", true), `${BORIS}.laptop`);

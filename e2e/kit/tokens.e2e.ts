@@ -217,18 +217,18 @@ describe("font faces", () => {
     }
   });
 
-  it.each([
-    { view: "cyrillic", loadsLatin: false, loadsCyrillic: true },
-    { view: "latin", loadsLatin: true, loadsCyrillic: false },
-  ])("a $view text loads the latin subset: $loadsLatin, the cyrillic one: $loadsCyrillic", async ({ view, loadsLatin, loadsCyrillic }) => {
+  // The document preloads the Latin and Cyrillic subsets every first screen needs; the others
+  // load only for text in their range, which neither view has.
+  it.each(["cyrillic", "latin"])("a %s text gets the preloaded latin and cyrillic subsets and no other", async (view) => {
     const fresh = await browser.newPage();
     await openGallery(fresh, gallery.url, view);
-    const fonts = await fresh.evaluate(() =>
-      performance.getEntriesByType("resource").map((e) => e.name).filter((name) => name.endsWith(".woff2")),
-    );
+    const fonts = await fresh.evaluate(async () => {
+      await document.fonts.ready;
+      return performance.getEntriesByType("resource").map((e) => e.name).filter((name) => name.endsWith(".woff2"));
+    });
     await fresh.close();
-    expect(fonts.some((name) => /inter-latin-wght/.test(name))).toBe(loadsLatin);
-    expect(fonts.some((name) => /inter-cyrillic-wght/.test(name))).toBe(loadsCyrillic);
+    const subsets = fonts.map((name) => /inter-([a-z-]+)-wght-normal/.exec(name)?.[1]).filter((name) => name !== undefined);
+    expect(new Set(subsets)).toEqual(new Set(["latin", "cyrillic"]));
   });
 });
 

@@ -79,10 +79,11 @@ async function receivesReply(host: RunningHost, name: string, chat: ReturnType<t
   expect((shown as { text: string }).text).toContain("Доброе утро! Успеваем к обеду?");
   expect((shown as { text: string }).text).toContain("Да, успеваем — начну в 11:00");
   expect((shown as { font: string }).font).toContain("Inter Variable");
-  // Avatar colours follow random ids; one fixed colour keeps the images comparable.
+  // Avatar colours follow random ids; one fixed colour keeps the images comparable. The reply
+  // and the list's row carry the wall-clock time it arrived, and the composer's caret blinks.
   await host.session.execute(
     `const style = document.createElement("style");
-     style.textContent = 'span[style*="linear-gradient"] { background: #8c88a0 !important; }';
+     style.textContent = 'span[style*="linear-gradient"] { background: #8c88a0 !important; } time, [data-part="time"] { visibility: hidden } textarea { caret-color: transparent }';
      document.head.append(style);`,
   );
   for (const theme of ["light", "dark"] as const) {

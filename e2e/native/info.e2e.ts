@@ -56,24 +56,28 @@ const panelInPlace = (session: Session, width: number) =>
 
 describe("the information panel in the desktop window", () => {
   it("stands beside the conversation on a wide window and over it at 900 px", async () => {
-    host = await launchHost();
+    // Screenshots of a still page need compositing (see layout.e2e.ts): software GL here.
+    host = await launchHost({ env: { VEXO_RENDERING: "gpu" } });
     await waitForBridge(host.session);
     const session = host.session;
     const anna = server.control.seedUser({ phone: "+79145400001", displayName: "Анна", username: "anna_panel" });
     const boris = server.control.seedUser({ phone: "+79145400002", displayName: "Борис", username: "boris_panel" });
     const vera = server.control.seedUser({ phone: "+79145400003", displayName: "Вера", username: "vera_panel" });
-    server.control.seedChat({
+    const team = server.control.seedChat({
       type: "group",
       ownerId: anna.id,
       memberIds: [boris.id, vera.id],
       adminIds: [boris.id],
       title: "Команда",
       description: "Планы, встречи и заметки команды",
-    });
+    }).id;
     await signInHost(session, server, anna.id);
 
     await session.setWindowRect({ width: 1100, height: 900 });
-    await click(session, "Команда");
+    // The chat's row also reads its preview and time, so it is found by its id.
+    await until("the chat's row", () =>
+      session.execute(`const row = document.querySelector('button[data-chat-id="' + arguments[0] + '"]'); row?.click(); return row !== null;`, [team]),
+    );
     await click(session, "Информация");
     expect(await panelInPlace(session, 340)).toBe("column");
     await until("the empty media tab", () => session.execute(`return document.body.innerText.includes("Фото и видео появятся здесь");`));
@@ -82,10 +86,14 @@ describe("the information panel in the desktop window", () => {
 
     await session.setWindowRect({ width: 900, height: 900 });
     expect(await panelInPlace(session, 360)).toBe("sheet");
+    // The panel's body scrolled to its end first, so the click below has nothing to scroll and
+    // the picture always shows the same part of the list.
+    await session.execute(`for (const el of document.querySelectorAll('[data-pane="info"] *'))
+      if (el.scrollHeight > el.clientHeight + 1 && getComputedStyle(el).overflowY !== "visible") el.scrollTop = el.scrollHeight;`);
     // The member menu opens on a pointer press, so this one is a real click.
     await session.click(await session.findElement('button[aria-label="Действия: Вера"]'));
     await until("the member menu", () => session.execute(`return document.querySelectorAll('[role="menuitem"]').length === 3;`));
     await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "info-sheet", artifactsDir);
-  });
+  }, 120_000);
 });

@@ -130,6 +130,7 @@ describe("the frame in the desktop window", () => {
     // Appearance rather than the profile: the profile's avatar takes its colours from the random account id.
     await click(session, "Оформление");
     await settingsShown(session, "appearance");
+    await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "settings-wide", artifactsDir);
     await session.pressChord([ESCAPE]);
     await until("the settings closed", async () => ((await dialogTitle(session)) === null ? true : undefined));
@@ -158,6 +159,7 @@ describe("the frame in the desktop window", () => {
     await click(session, "Назад к чатам");
     await until("the chats tab uncovered", read(session, `return document.querySelector('[data-pane="main"]') ? null : true;`));
     expect(await session.execute(`return document.querySelector('nav[aria-label="Навигация"] [aria-current="page"]')?.textContent;`)).toBe("Чаты");
+    await steadyForShot(session);
     await expectReference(await session.screenshot(), referenceDir, "layout-compact", artifactsDir);
 
     await session.execute(`[...document.querySelectorAll('nav[aria-label="Навигация"] button')].find((b) => b.textContent.includes("Настройки")).click();`);

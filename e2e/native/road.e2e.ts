@@ -13,6 +13,7 @@ import { launchChromium, type Chromium } from "../web/support/chromium";
 import { expectReference } from "../kit/support/reference-image";
 import { signInHostPage, until } from "./support/conversation";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
+import { steadyForShot } from "./support/signed-in-host";
 
 
 const referenceDir = join(import.meta.dirname, "reference");
@@ -35,7 +36,8 @@ beforeAll(async () => {
   [build, borisBrowser, host] = await Promise.all([
     serveBuild(server.url),
     launchChromium({ viewport: { width: 1000, height: 700 }, locale: "ru-RU", timezoneId: "UTC" }),
-    launchHost(),
+    // The host's picture of a still page needs compositing (see layout.e2e.ts): software GL here.
+    launchHost({ env: { VEXO_RENDERING: "gpu" } }),
   ]);
   await waitForBridge(host.session);
   boris = await borisBrowser.context.newPage();
@@ -117,14 +119,18 @@ describe("the main road with the desktop host", () => {
     expect(picture).toHaveLength(1);
     expect(server.control.storageTransfers().filter((t) => t.method === "GET").length).toBeGreaterThanOrEqual(2);
 
-    // Times and avatar colours change from run to run; everything else is the reference.
+    // Times and avatar colours change from run to run, and the engine smooths the upscaled 2×2
+    // picture differently from one paint to the next (its pixels are checked above); everything
+    // else is the reference.
     await host.session.execute(
       `const style = document.createElement("style");
-       style.textContent = 'time { visibility: hidden } span[style*="linear-gradient"] { background: #8c88a0 !important; } textarea { caret-color: transparent }';
+       style.textContent = 'time, [data-part="time"] { visibility: hidden } span[style*="linear-gradient"] { background: #8c88a0 !important; } textarea { caret-color: transparent } [aria-label^="Открыть изображение"] img { visibility: hidden }';
        document.head.append(style);
        document.activeElement?.blur();`,
     );
-    await host.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
+    // The picture fades in once decoded: the shot waits for every animation to end.
+    await until(host.session, `return document.getAnimations().every((a) => a.playState !== "running");`);
+    await steadyForShot(host.session);
     await expectReference(await host.session.screenshot(), referenceDir, "road-host-light", artifactsDir);
-  });
+  }, 180_000);
 });

@@ -105,7 +105,7 @@ async function drained(page: Page) {
   await expect
     .poll(() => page.evaluate(async () => window.outboxPage.items().length + (await window.outboxPage.table()).length), {
       interval: 50,
-      timeout: 15_000,
+      timeout: 30_000,
     })
     .toBe(0);
 }

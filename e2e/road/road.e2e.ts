@@ -49,9 +49,10 @@ afterAll(async () => {
 });
 
 const shot = async (page: Page, name: string) => {
-  // The pointer leaves the history, so no row shows its hover actions.
+  // The pointer leaves the history, so no row shows its hover actions. The chat list is covered:
+  // its row moves to the top with each message, and may be caught on its way.
   await page.mouse.move(1, 1);
-  await expectReference(await page.screenshot({ animations: "disabled", caret: "hide", mask: [page.locator('time, span[style*="linear-gradient"]')], maskColor: "#8c88a0" }), dirs.reference, name, dirs.artifacts);
+  await expectReference(await page.screenshot({ animations: "disabled", caret: "hide", mask: [page.locator('time, [data-part="time"], span[style*="linear-gradient"], [aria-label="Список чатов"]')], maskColor: "#8c88a0" }), dirs.reference, name, dirs.artifacts);
 };
 
 describe("the main road", () => {
