@@ -126,6 +126,9 @@ describe("the main road", () => {
     await expect.poll(() => historyIds(anna)).toEqual([...storedIds].sort());
     await expect.poll(() => historyIds(boris)).toEqual([...storedIds].sort());
     expect(await bubble(anna, "Пока без сети").count()).toBe(1);
+    // The picture shows the settled state: back online, and Boris, who has the chat open, read it.
+    await anna.locator('[data-testid="app-shell"][data-realtime="online"]').waitFor();
+    await bubble(anna, "Пока без сети").getByRole("img", { name: "прочитано" }).waitFor({ timeout: 30_000 });
     await shot(anna, "road-sent-light");
   });
 });
