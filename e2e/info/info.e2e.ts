@@ -169,7 +169,16 @@ describe("members and roles", () => {
     const page = pages.anna;
     await openInfo(page, title);
     await panel(page).getByRole("button", { name: "Действия: Вера" }).click();
+    // The hand-over is asked about first; cancelling it changes nothing.
     await page.getByRole("menuitem", { name: "Передать владение" }).click();
+    const confirm = page.getByRole("dialog", { name: "Передать владение?" });
+    await confirm.getByText("Вера станет владельцем, а вы — администратором.", { exact: false }).waitFor();
+    await confirm.getByRole("button", { name: "Отмена" }).click();
+    await confirm.waitFor({ state: "detached" });
+    expect(await roleIn(vera.id, id)).toBe("member");
+    await panel(page).getByRole("button", { name: "Действия: Вера" }).click();
+    await page.getByRole("menuitem", { name: "Передать владение" }).click();
+    await confirm.getByRole("button", { name: "Передать" }).click();
     const row = (who: Me) => panel(page).locator(`[data-member="${who.id}"]`);
     await row(vera).getByText("владелец").waitFor();
     await row(anna).getByText("админ").waitFor();

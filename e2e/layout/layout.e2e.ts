@@ -243,11 +243,14 @@ describe("shortcuts and Escape", () => {
     const page = await signedIn(anna.id, 1100);
     await openWithInfo(page);
     const dialog = page.getByRole("dialog");
+    // A dialog takes Escape once it has moved the focus inside, a moment after it is drawn.
+    const focusedIn = () => expect.poll(() => dialog.evaluate((d) => d.contains(document.activeElement))).toBe(true);
 
     await page.keyboard.press("Control+Comma");
     await dialog.getByRole("heading", { name: "Настройки" }).waitFor();
     const sections = dialog.getByRole("navigation", { name: "Разделы настроек" });
     expect(await sections.getByRole("button", { name: "Профиль" }).getAttribute("aria-current")).toBe("page");
+    await focusedIn();
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
     expect(await pane(page, "info").isVisible()).toBe(true);
@@ -256,6 +259,7 @@ describe("shortcuts and Escape", () => {
     await page.keyboard.press("Control+KeyN");
     await dialog.getByRole("heading", { name: "Новый чат" }).waitFor();
     expect(await dialog.locator("[data-mode]").getAttribute("data-mode")).toBe("direct");
+    await focusedIn();
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
     expect(await pane(page, "info").isVisible()).toBe(true);
@@ -263,6 +267,7 @@ describe("shortcuts and Escape", () => {
     // A dialog the panel opened over itself closes alone.
     await pane(page, "info").getByRole("button", { name: "Настройки группы" }).click();
     await dialog.getByRole("heading", { name: "Настройки группы" }).waitFor();
+    await focusedIn();
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
     expect(await pane(page, "info").isVisible()).toBe(true);

@@ -1,7 +1,7 @@
 // The host's web process runs in the engine's bubblewrap sandbox, and what the page needs of
 // the engine keeps working inside it: its stored data and saving files into the download folder. (Media capture and the
 // asset and bridge schemes are exercised inside the same sandbox by shell.e2e.ts.)
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -81,6 +81,10 @@ describe("files the page makes", () => {
     await waitFor("the saved file", () => (saved().includes("резервные-коды.txt") && savedText("резервные-коды.txt") ? true : undefined));
     expect(savedText("резервные-коды.txt")).toBe("коды: 1234-5678");
     expect(await host.session.currentUrl()).toBe("vexo://localhost/");
+    // Made as any file of this user is, under the umask the host started with; what it holds
+    // (backup codes, say) never reaches the log.
+    expect(statSync(join(downloads, "резервные-коды.txt")).mode & 0o777).toBe(0o666 & ~process.umask());
+    expect(host.log()).not.toContain("1234-5678");
   });
 
   it("numbers a name already taken, leaving the file there as it was", async () => {

@@ -1,4 +1,5 @@
 import type { Message, ServerEvent } from "@vexo/shared";
+import { InfiniteQueryObserver } from "@tanstack/react-query";
 import { describe, expect, it, vi } from "vitest";
 import { DORI, ME, PEER, freshClient, historyIds, msg, page, summary, withHistory } from "@/cache/cache-fixture";
 import { keys, type CachedChats, type CachedHistory, type CachedReceipts, type HistoryPage } from "@/cache";
@@ -111,6 +112,43 @@ describe("handleEvent", () => {
     expect([gone.body, gone.reactions, gone.attachments, gone.deletedAt === null]).toEqual([null, [], [], false]);
     expect(f.chat().lastMessage?.deletedAt).toBe(gone.deletedAt);
   });
+
+  // The server wrote the answer on its way before the event; when it lands it must not take the
+  // event's change back.
+  it.each([
+    { name: "a new message, the first page loading", loaded: [], older: false, event: { type: "message.new", message: msg(3) }, ids: [[3, 2, 1]], changed: null },
+    { name: "a new message, an older page loading", loaded: [page([3, 2], msg(2).id)], older: true, event: { type: "message.new", message: msg(4) }, ids: [[4, 3, 2], [1]], changed: null },
+    { name: "a reaction, the first page loading", loaded: [], older: false, event: { type: "reaction.updated", doriId: DORI, messageId: msg(2).id, reactions: [{ emoji: "🔥", userIds: [PEER] }] }, ids: [[2, 1]], changed: { n: 2, reactions: ["🔥"], deleted: false } },
+    { name: "a deletion, an older page loading", loaded: [page([3, 2], msg(2).id)], older: true, event: { type: "message.deleted", doriId: DORI, messageId: msg(3).id }, ids: [[3, 2], [1]], changed: { n: 3, reactions: [], deleted: true } },
+  ] satisfies { name: string; loaded: HistoryPage[]; older: boolean; event: ServerEvent; ids: number[][]; changed: { n: number; reactions: string[]; deleted: boolean } | null }[])(
+    "keeps $name once the answer lands",
+    async ({ loaded, older, event, ids, changed }) => {
+      const f = dispatchFixture();
+      f.qc.removeQueries({ queryKey: keys.messages(DORI) });
+      if (loaded.length > 0) withHistory(f.qc, loaded);
+      let land: (p: HistoryPage) => void = () => undefined;
+      const observer = new InfiniteQueryObserver(f.qc, {
+        queryKey: keys.messages(DORI),
+        queryFn: () => new Promise<HistoryPage>((done) => (land = done)),
+        initialPageParam: null as string | null,
+        getNextPageParam: (p: HistoryPage) => p.nextCursor,
+        staleTime: Infinity,
+      });
+      const stop = observer.subscribe(() => undefined);
+      const fetching = older ? observer.fetchNextPage() : observer.refetch();
+      f.d.handleEvent(event);
+      await flush();
+      land(older ? page([1]) : page([2, 1]));
+      await fetching;
+      await flush();
+      stop();
+      expect(historyIds(f.qc)).toEqual(ids);
+      if (changed === null) return;
+      const items = f.qc.getQueryData<CachedHistory>(keys.messages(DORI))!.pages.flatMap((p) => p.items);
+      const target = items.find((m) => m.id === msg(changed.n).id)!;
+      expect({ reactions: target.reactions.map((r) => r.emoji), deleted: target.deletedAt !== null }).toEqual({ reactions: changed.reactions, deleted: changed.deleted });
+    },
+  );
 
   it.each([
     { name: "own read of the last message clears unread", user: ME, readN: 3, unread: 0 },

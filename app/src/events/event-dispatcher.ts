@@ -10,6 +10,7 @@ import {
   type CachedHistory,
 } from "@/cache";
 import type { DispatchDeps } from "./dispatch-deps";
+import { applyToHistory } from "./history-in-flight";
 import { markStaleAfterReconnect, refreshLoadedPages } from "./refresh-history";
 
 export const READ_DEBOUNCE_MS = 250;
@@ -83,7 +84,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
 
   function onNewMessage(message: Message, meId: string) {
     if (message.senderId === meId) deps.outbox.acknowledge(message.clientMsgId);
-    upsertMessage(qc, message);
+    applyToHistory(qc, message.doriId, () => upsertMessage(qc, message));
     const viewing = isViewing(message.doriId);
     if (!applyIncomingToDori(qc, message, { meId, countAsUnread: !viewing })) {
       void qc.invalidateQueries({ queryKey: keys.chats });
@@ -112,7 +113,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
         deps.e2ee.open(event.message).then(
           (opened) => {
             if (deps.me() === null) return;
-            upsertMessage(qc, opened);
+            applyToHistory(qc, opened.doriId, () => upsertMessage(qc, opened));
             patchDori(qc, opened.doriId, (s) => (s.lastMessage?.id === opened.id ? { ...s, lastMessage: opened } : s));
           },
           () => undefined,
@@ -121,7 +122,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
       case "message.deleted": {
         touch(event.messageId);
         const patch = { deletedAt: new Date(now()).toISOString(), body: null, attachments: [], reactions: [] };
-        patchMessage(qc, event.doriId, event.messageId, patch);
+        applyToHistory(qc, event.doriId, () => patchMessage(qc, event.doriId, event.messageId, patch));
         patchDori(qc, event.doriId, (s) =>
           s.lastMessage?.id === event.messageId ? { ...s, lastMessage: { ...s.lastMessage, ...patch } } : s,
         );
@@ -129,7 +130,7 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
       }
       case "reaction.updated":
         touch(event.messageId);
-        patchMessage(qc, event.doriId, event.messageId, { reactions: event.reactions });
+        applyToHistory(qc, event.doriId, () => patchMessage(qc, event.doriId, event.messageId, { reactions: event.reactions }));
         return;
       case "receipt": {
         const { doriId, userId, lastDeliveredId, lastReadId } = event;

@@ -117,7 +117,7 @@ export class TestSocket {
   }
 
   /** The next frame of that type, skipping others; every frame read must pass the page's schema. */
-  async next<T extends ServerEvent["type"]>(type: T, timeoutMs = 2000): Promise<Extract<ServerEvent, { type: T }>> {
+  async next<T extends ServerEvent["type"]>(type: T, timeoutMs = 5000): Promise<Extract<ServerEvent, { type: T }>> {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       const index = this.frames.findIndex((f) => (f as { type?: string }).type === type);

@@ -32,6 +32,8 @@ export interface RunningHost {
   runtimeDir: string;
   /** The environment the host runs with; a second launch must use the same. */
   env: NodeJS.ProcessEnv;
+  /** What the driver and the host it started wrote to their error stream so far (the last MiB). */
+  log(): string;
   stop(): Promise<void>;
 }
 
@@ -43,6 +45,8 @@ export interface LaunchOptions {
   /** Runs before the host starts, with the run's home folder (its data folder is `<home>/data`). */
   prepare?: (home: string) => void;
 }
+
+const LOG_LIMIT = 1 << 20;
 
 export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
   const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
@@ -61,6 +65,13 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
     env,
     stdio: ["ignore", "ignore", "pipe"],
   });
+  // The host inherits the driver's error stream. It is read as it comes, so a chatty run never
+  // fills the pipe and stalls the host's writes, and kept, bounded, for suites that check it.
+  let log = "";
+  driver.stderr?.setEncoding("utf8");
+  driver.stderr?.on("data", (chunk: string) => {
+    log = (log + chunk).slice(-LOG_LIMIT);
+  });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base, 10_000);
   const session = await newSession(base, options.binary ?? hostBinary(), ["--automation"]);
@@ -69,6 +80,7 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
     session,
     runtimeDir: join(home, "run"),
     env,
+    log: () => log,
     async stop() {
       await session.delete().catch(() => undefined);
       driver.kill("SIGTERM");
