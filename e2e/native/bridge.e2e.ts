@@ -2,6 +2,9 @@
 // kind a command can give — a JSON value, raw bytes, a pre-serialised JSON text, a refusal —
 // and after each the host still answers the next call. The network commands reach loopback
 // servers only.
+import { createHash } from "node:crypto";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type InvokeAnswer, type RunningHost, invoke, launchHost, waitForBridge } from "./support/host";
 import { type HttpPeer, peerBytes, startHttpPeer } from "./support/http-peer";
@@ -348,4 +351,89 @@ describe("arguments nested without end", () => {
     );
     expect(answer).toEqual({ ok: true, value: null });
   });
+});
+
+describe("raw bodies of any length", () => {
+  // Filling and moving 160 MiB takes a loaded machine well past the usual script time-out.
+  beforeAll(() => host.session.setScriptTimeout(120_000));
+  afterAll(() => host.session.setScriptTimeout(20_000));
+
+  // Bytes that differ from one read to the next, made the same way in the page and here.
+  const byteAt = (i: number) => (i * 31 + (i >>> 13)) & 0xff;
+  const digestOf = (length: number) => {
+    const bytes = new Uint8Array(length);
+    for (let i = 0; i < length; i++) bytes[i] = byteAt(i);
+    return createHash("sha256").update(bytes).digest("hex");
+  };
+
+  /** Records the length and digest of each body put to it. */
+  async function digestPeer() {
+    const received: { length: number; digest: string }[] = [];
+    const server = createServer((req, res) => {
+      const hash = createHash("sha256");
+      let length = 0;
+      req.on("data", (chunk: Buffer) => {
+        hash.update(chunk);
+        length += chunk.length;
+      });
+      req.on("end", () => {
+        received.push({ length, digest: hash.digest("hex") });
+        res.writeHead(201).end();
+      });
+    });
+    await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+    const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/upload`;
+    return { url, received, close: () => new Promise<void>((done) => server.close(() => done())) };
+  }
+
+  /** Uploads `length` bytes through the bridge, the length it names replaced by `hint` when given. */
+  const upload = (url: string, length: number, hint?: string | null) =>
+    host.session.executeAsync(
+      `const [url, length, hint, done] = arguments;
+       const bytes = new Uint8Array(length);
+       for (let i = 0; i < length; i++) bytes[i] = (i * 31 + (i >>> 13)) & 0xff;
+       if (hint !== undefined) {
+         const original = window.fetch;
+         window.fetch = (target, init) => {
+           window.fetch = original;
+           const headers = { ...init.headers };
+           if (hint === null) delete headers["x-vexo-body-length"];
+           else headers["x-vexo-body-length"] = hint;
+           return original(target, { ...init, headers });
+         };
+       }
+       window.__VEXO_IPC__.invoke("net_upload", bytes, { headers: { "x-vexo-url": url } })
+         .then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, error: String(e) }));`,
+      [url, length, hint],
+    ) as Promise<InvokeAnswer>;
+
+  const MiB = 1024 * 1024;
+  it.each<[string, number, string | null | undefined]>([
+    ["larger than any one read of it", 20 * MiB + 7, undefined],
+    ["of no bytes at all", 0, undefined],
+    ["longer than the length it names", 3 * MiB + 5, "1000"],
+    ["shorter than the length it names", MiB + 3, String(50 * MiB)],
+    ["that names no length", 3 * MiB + 5, null],
+    ["that names a length that is not one", 2 * MiB, "2e6"],
+  ])("a body %s arrives whole", async (_name, length, hint) => {
+    const peer = await digestPeer();
+    try {
+      expect(await upload(peer.url, length, hint)).toEqual({ ok: true, value: 201 });
+      expect(peer.received).toEqual([{ length, digest: digestOf(length) }]);
+    } finally {
+      await peer.close();
+    }
+  }, 60_000);
+
+  it("a body past the limit is refused before it is sent, and the host answers the next call", async () => {
+    const peer = await digestPeer();
+    try {
+      const answer = await upload(peer.url, 160 * MiB + 1);
+      expect(answer).toEqual({ ok: false, error: "IPC call refused: the body is too large" });
+      expect(peer.received).toEqual([]);
+      await expectStillAnswering();
+    } finally {
+      await peer.close();
+    }
+  }, 120_000);
 });

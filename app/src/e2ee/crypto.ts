@@ -1,4 +1,4 @@
-import { openFileBytes, sealFileBytes } from "./file-seal";
+import { type FileSource, openFileBytes, sealFileBytes, sealFileFrom } from "./file-seal";
 
 export { SEALED_FILE_OVERHEAD } from "./file-seal";
 import { sodium } from "./sodium";
@@ -120,6 +120,17 @@ export function encryptFile(
   const key = random ? random(KEY_BYTES) : sodium.crypto_aead_xchacha20poly1305_ietf_keygen();
   const nonce = (random ?? systemRandom)(NONCE_BYTES);
   const encrypted = sealFileBytes(bytes, key, nonce);
+  return { encrypted, secret: { key: toBase64Url(key), nonce: toBase64Url(nonce) } };
+}
+
+/** `encryptFile` reading the file a piece at a time instead of from bytes already in memory. */
+export async function encryptFileFrom(
+  file: FileSource,
+  random?: RandomSource,
+): Promise<{ encrypted: Uint8Array; secret: FileSecret }> {
+  const key = random ? random(KEY_BYTES) : sodium.crypto_aead_xchacha20poly1305_ietf_keygen();
+  const nonce = (random ?? systemRandom)(NONCE_BYTES);
+  const encrypted = await sealFileFrom(file, key, nonce);
   return { encrypted, secret: { key: toBase64Url(key), nonce: toBase64Url(nonce) } };
 }
 

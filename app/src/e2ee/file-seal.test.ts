@@ -4,7 +4,7 @@
 import { randomFillSync } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { decryptFile, encryptFile, toBase64Url } from "./crypto";
-import { FILE_CHUNK_BYTES, openFileBytes, sealFileBytes } from "./file-seal";
+import { FILE_CHUNK_BYTES, FILE_READ_BYTES, type FileSource, openFileBytes, sealFileBytes, sealFileFrom } from "./file-seal";
 import { cryptoReady, sodium } from "./sodium";
 
 await cryptoReady();
@@ -75,6 +75,65 @@ describe("file sealing matches the one-shot AEAD byte for byte", () => {
     const view = backing.subarray(100, C + 200);
     expect(toBase64Url(sealFileBytes(view, key, nonce))).toBe(toBase64Url(oneShotSeal(view.slice())));
   });
+});
+
+describe("sealing straight from a file", () => {
+  const R = FILE_READ_BYTES;
+  const blobOf = (bytes: Uint8Array) => new Blob([bytes as Uint8Array<ArrayBuffer>]);
+
+  // Around the edges of a read, and a read that ends inside a chunk.
+  it.each([0, 1, C + 3, R - 1, R, R + 1, 2 * R + C + 17])("%i bytes seal as the one-shot does", async (size) => {
+    const plain = content(size, 11);
+    const sealed = await sealFileFrom(blobOf(plain), key, nonce);
+    expect(toBase64Url(sealed)).toBe(toBase64Url(oneShotSeal(plain)));
+  }, 30_000);
+
+  /** A file whose reads go through `read`, so a test can change or break it mid-way. */
+  const source = (size: number, read: (start: number, end: number, nth: number) => Promise<ArrayBuffer>): FileSource => {
+    let nth = 0;
+    return { size, slice: (start, end) => ({ arrayBuffer: () => read(start, end, nth++) }) };
+  };
+  const lib = () =>
+    (sodium as unknown as { libsodium: { _malloc: (bytes: number) => number; _free: (at: number) => void } }).libsodium;
+
+  it.each<[string, (start: number, end: number, nth: number) => Promise<ArrayBuffer>, string]>([
+    ["a file that shrank after it was picked", async (start, end, nth) => new ArrayBuffer(nth === 1 ? end - start - 1 : end - start), "the file changed while it was being read"],
+    ["a file that grew", async (start, end, nth) => new ArrayBuffer(nth === 1 ? end - start + 1 : end - start), "the file changed while it was being read"],
+    ["a read that fails", async (_start, _end, nth) => (nth === 1 ? Promise.reject(new Error("NotReadableError")) : new ArrayBuffer(R)), "NotReadableError"],
+  ])("%s fails, and its chunk buffer in the heap is freed", async (_name, read, message) => {
+    const malloc = vi.spyOn(lib(), "_malloc");
+    const free = vi.spyOn(lib(), "_free");
+    const sealing = sealFileFrom(source(2 * R, read), key, nonce);
+    await expect(sealing).rejects.toThrow(message);
+    // The one allocation that holds a chunk: libsodium's wrappers make small ones of their own.
+    const buffers = malloc.mock.calls.flatMap(([bytes], i) => (bytes >= C ? [malloc.mock.results[i]!.value as number] : []));
+    expect(buffers).toHaveLength(1);
+    expect(free).toHaveBeenCalledWith(buffers[0]);
+  });
+
+  it("gives each piece back once it is sealed, never before", async () => {
+    const plain = content(2 * R + 9, 23);
+    const given: number[] = [];
+    // A stand-in for the engine's transfer: the piece's bytes are gone once it has been called.
+    const file = source(plain.length, async (start, end) => {
+      const buffer = plain.slice(start, end).buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer };
+      buffer.transfer = (length) => {
+        new Uint8Array(buffer).fill(0);
+        given.push(start);
+        return new ArrayBuffer(length);
+      };
+      return buffer;
+    });
+    expect(toBase64Url(await sealFileFrom(file, key, nonce))).toBe(toBase64Url(oneShotSeal(plain)));
+    expect(given).toEqual([0, R, 2 * R]);
+  }, 30_000);
+
+  it("two files sealed at once, their reads interleaved, each match their one-shot", async () => {
+    const [a, b] = [content(R + C, 21), content(2 * R + 5, 22)];
+    const [sa, sb] = await Promise.all([sealFileFrom(blobOf(a), key, nonce), sealFileFrom(blobOf(b), otherKey, nonce)]);
+    expect(toBase64Url(sa)).toBe(toBase64Url(oneShotSeal(a)));
+    expect(toBase64Url(sb)).toBe(toBase64Url(oneShotSeal(b, otherKey)));
+  }, 30_000);
 });
 
 describe("opening refuses a file that does not authenticate, with the one-shot's error", () => {

@@ -192,9 +192,10 @@ class FileCipher {
 
 const padLength = (length: number) => (TAG_BYTES - (length % TAG_BYTES)) % TAG_BYTES;
 
-function eachChunk(length: number, work: (start: number, end: number, counter: number) => void) {
+/** `offset` is where the bytes start within the file; it sets the first chunk's block counter. */
+function eachChunk(length: number, work: (start: number, end: number, counter: number) => void, offset = 0) {
   for (let start = 0; start < length; start += FILE_CHUNK_BYTES) {
-    work(start, Math.min(start + FILE_CHUNK_BYTES, length), 1 + start / BLOCK_BYTES);
+    work(start, Math.min(start + FILE_CHUNK_BYTES, length), 1 + (offset + start) / BLOCK_BYTES);
   }
 }
 
@@ -205,6 +206,18 @@ function withCipher<T>(key: Uint8Array, nonce: Uint8Array, fileBytes: number, wo
   } finally {
     cipher.dispose();
   }
+}
+
+/**
+ * Plain bytes read from a file at a time when it is sealed straight from the file: a whole number
+ * of chunks, large enough that a read's round trip to the engine's blob store is small beside it.
+ */
+export const FILE_READ_BYTES = 8 * FILE_CHUNK_BYTES;
+
+/** What sealing reads a file through: a picked `File` or any other `Blob`. */
+export interface FileSource {
+  readonly size: number;
+  slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> };
 }
 
 /** The sealed file: ciphertext followed by its 16-byte tag. `key` is 32 bytes, `nonce` 24. */
@@ -219,6 +232,55 @@ export function sealFileBytes(plain: Uint8Array, key: Uint8Array, nonce: Uint8Ar
     sealed.set(cipher.tag(), plain.length);
     return sealed;
   });
+}
+
+/**
+ * The same sealed bytes as `sealFileBytes`, read from the file a piece at a time, so the plain
+ * file is never held whole beside its sealed copy: for a large attachment that is the difference
+ * between one copy of it in the page and two.
+ */
+export async function sealFileFrom(file: FileSource, key: Uint8Array, nonce: Uint8Array): Promise<Uint8Array> {
+  const length = file.size;
+  if (length > MAX_FILE_BYTES) throw new RangeError("file too large");
+  const read = (offset: number) => file.slice(offset, Math.min(offset + FILE_READ_BYTES, length)).arrayBuffer();
+  const cipher = new FileCipher(key, nonce, length);
+  // The next piece is read while this one is sealed, so the engine's reading and the cipher
+  // overlap. A read abandoned by a failure is still waited for, so nothing rejects unheard.
+  let next = length > 0 ? read(0) : undefined;
+  try {
+    const sealed = new Uint8Array(length + TAG_BYTES);
+    for (let offset = 0; offset < length; offset += FILE_READ_BYTES) {
+      const buffer = await next!;
+      const end = Math.min(offset + FILE_READ_BYTES, length);
+      next = end < length ? read(end) : undefined;
+      // A file changed on disk since it was picked reads short or long: sealing half of it
+      // would send a file nobody picked.
+      if (buffer.byteLength !== end - offset) throw new Error("the file changed while it was being read");
+      const part = new Uint8Array(buffer);
+      eachChunk(
+        part.length,
+        (start, stop, counter) => cipher.xor(part.subarray(start, stop), counter, sealed, offset + start, true),
+        offset,
+      );
+      release(buffer);
+    }
+    sealed.set(cipher.tag(), length);
+    return sealed;
+  } finally {
+    cipher.dispose();
+    await next?.catch(() => undefined);
+  }
+}
+
+/**
+ * Gives a piece's memory back at once instead of at the next collection: the garbage collector
+ * sees little pressure from a few large buffers, and a 100 MiB file left every piece it read
+ * waiting, another copy of the file in the page. Transferring to an empty buffer detaches this
+ * one and frees its bytes; engines without `transfer` leave it to the collector.
+ */
+function release(buffer: ArrayBuffer) {
+  const transfer = (buffer as { transfer?: (length: number) => ArrayBuffer }).transfer;
+  if (typeof transfer === "function") transfer.call(buffer, 0);
 }
 
 /**

@@ -50,6 +50,19 @@ const std::string* find_header(const Headers& headers, std::string_view lower_na
   return nullptr;
 }
 
+std::optional<std::size_t> announced_body_room(const Headers& headers) {
+  const std::string* length = find_header(headers, "x-vexo-body-length");
+  // Ten digits hold every length up to the limit and cannot overflow.
+  if (!length || length->empty() || length->size() > 10) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : *length) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + std::size_t(c - '0');
+  }
+  if (value > kMaxCallBody) return std::nullopt;
+  return value + 1;
+}
+
 Result<CommandArgs> command_args(std::string_view content_type, std::string body,
                                  const Headers& headers) {
   std::string_view type = content_type.substr(0, content_type.find(';'));

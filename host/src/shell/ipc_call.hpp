@@ -47,4 +47,10 @@ Result<CommandArgs> command_args(std::string_view content_type, std::string body
 
 const std::string* find_header(const Headers& headers, std::string_view lower_name);
 
+// The room a byte body needs, from the length the bridge names in x-vexo-body-length: one byte
+// more than the body, so the read that finds its end needs no more. Only a hint: nothing when
+// the header is absent, not plain decimal digits or beyond kMaxCallBody, and the body is read
+// whole whatever its length turns out to be.
+std::optional<std::size_t> announced_body_room(const Headers& headers);
+
 }  // namespace vexo::shell

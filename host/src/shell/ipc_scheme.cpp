@@ -2,7 +2,7 @@
 
 #include <libsoup/soup.h>
 
-#include <array>
+#include <algorithm>
 #include <memory>
 
 #include "command/dispatcher.hpp"
@@ -18,7 +18,11 @@ namespace vexo::shell {
 
 namespace {
 
-constexpr gsize kChunk = 64 * 1024;
+// The body is read straight into the call's bytes, without a bounce buffer. Each read asks for
+// twice the last, from a size that suits the small JSON calls up to one that leaves a large
+// upload a few dozen trips through the main loop, where reads of 64 KiB took 1,600 for 100 MiB.
+constexpr std::size_t kFirstRead = 64 * 1024;
+constexpr std::size_t kLargestRead = 8 * 1024 * 1024;
 
 Headers request_headers(WebKitURISchemeRequest* request) {
   Headers headers;
@@ -53,8 +57,11 @@ struct PendingCall {
   std::string page;
   Headers headers;
   std::uint64_t generation = 0;
+  // The body so far; while a read is under way, `filled` bytes of it are the body and the rest
+  // is room the read writes into.
   std::string bytes;
-  std::array<char, kChunk> buffer{};
+  std::size_t filled = 0;
+  std::size_t next_read = kFirstRead;
 };
 
 // Whether the request has been handed on (to an asynchronous read, or to the call's
@@ -113,16 +120,17 @@ void continue_read(std::unique_ptr<PendingCall> pending, gssize n, const GError*
                                  (error ? error->message : "unknown error")));
     return;
   }
+  pending->filled += std::size_t(n);
   if (n == 0) {
+    pending->bytes.resize(pending->filled);
     dispatch(std::move(pending), hand_over);
     return;
   }
-  if (pending->bytes.size() + std::size_t(n) > kMaxCallBody) {
+  if (pending->filled > kMaxCallBody) {
     finish_scheme_request(pending->request.get(),
                           ipc_text_answer(413, "IPC call refused: the body is too large"));
     return;
   }
-  pending->bytes.append(pending->buffer.data(), std::size_t(n));
   read_more(std::move(pending), hand_over);
 }
 
@@ -147,10 +155,17 @@ void chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void read_more(std::unique_ptr<PendingCall> pending, HandOver& hand_over) {
+  // Room already there is used first; the string grows only once it is full.
+  std::size_t spare = pending->bytes.capacity() - pending->filled;
+  std::size_t room = spare > 0 ? std::min(pending->next_read, spare) : pending->next_read;
+  // One byte past the limit is enough to know a body is too large.
+  room = std::min(room, kMaxCallBody + 1 - pending->filled);
+  pending->next_read = std::min(pending->next_read * 2, kLargestRead);
+  pending->bytes.resize(pending->filled + room);
   hand_over.done = true;
   GInputStream* stream = pending->body.get();
-  void* buffer = pending->buffer.data();
-  g_input_stream_read_async(stream, buffer, kChunk, G_PRIORITY_DEFAULT, nullptr, chunk_read,
+  void* buffer = pending->bytes.data() + pending->filled;
+  g_input_stream_read_async(stream, buffer, room, G_PRIORITY_DEFAULT, nullptr, chunk_read,
                             pending.release());
 }
 
@@ -199,6 +214,10 @@ void handle_checked(WebKitURISchemeRequest* request, Shell* shell, HandOver& han
   pending->generation = shell->page_link()->generation();
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
     pending->body = adopt(body);
+    // The engine does not hand on a body's length; the bridge names it, so the bytes get their
+    // room once, where growing a string copies all read so far and for a moment holds it twice.
+    pending->bytes.reserve(
+        std::max(announced_body_room(pending->headers).value_or(kFirstRead), kFirstRead));
     read_more(std::move(pending), hand_over);
   } else {
     dispatch(std::move(pending), hand_over);

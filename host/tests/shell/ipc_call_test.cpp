@@ -49,6 +49,33 @@ TEST(CallerCheck, KeyFirstThenTheAppsMainFrame) {
   EXPECT_EQ(refusal_text(CallerVerdict::wrong_key), "IPC call refused: missing or invalid key");
 }
 
+TEST(AnnouncedBodyRoom, OnlyPlainLengthsWithinTheLimit) {
+  struct Case {
+    const char* name;
+    Headers headers;
+    std::optional<std::size_t> room;
+  };
+  const std::string limit = std::to_string(kMaxCallBody);
+  const std::string past = std::to_string(kMaxCallBody + 1);
+  const Case cases[] = {
+      {"no header", {{"content-type", "application/octet-stream"}}, std::nullopt},
+      {"an empty body", {{"x-vexo-body-length", "0"}}, 1},
+      {"a file", {{"x-vexo-body-length", "104857600"}}, 104857601},
+      {"the limit itself", {{"x-vexo-body-length", limit}}, kMaxCallBody + 1},
+      {"past the limit", {{"x-vexo-body-length", past}}, std::nullopt},
+      {"digits that would overflow",
+       {{"x-vexo-body-length", "99999999999999999999999"}},
+       std::nullopt},
+      {"empty", {{"x-vexo-body-length", ""}}, std::nullopt},
+      {"a sign", {{"x-vexo-body-length", "+12"}}, std::nullopt},
+      {"a negative length", {{"x-vexo-body-length", "-1"}}, std::nullopt},
+      {"white space", {{"x-vexo-body-length", " 12"}}, std::nullopt},
+      {"a fraction", {{"x-vexo-body-length", "1.5"}}, std::nullopt},
+      {"hexadecimal", {{"x-vexo-body-length", "0x10"}}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(announced_body_room(c.headers), c.room) << c.name;
+}
+
 TEST(CommandFromPath, DecodesTheName) {
   EXPECT_EQ(command_from_path("/plugin%3Aos%7Chostname"), "plugin:os|hostname");
   EXPECT_EQ(command_from_path("/net_fetch"), "net_fetch");

@@ -1,6 +1,6 @@
 import type { Attachment, AttachmentKind, Me, PresignAttachmentBodyInput } from "@vexo/shared";
 import type { OutboxFile } from "@/db";
-import { cryptoReady, decryptFile, encryptFile } from "@/e2ee";
+import { cryptoReady, decryptFile, encryptFileFrom } from "@/e2ee";
 import type { Api } from "@/lib/api";
 import type { Platform, UploadProgress } from "@/platform";
 import { squareAvatarJpeg } from "./avatar-image";
@@ -63,16 +63,19 @@ export function createMedia(deps: MediaDeps): Media {
   const uploadAttachment: Media["uploadAttachment"] = async (file, encrypted, onProgress, note) => {
     const mime = file.type || OCTET_STREAM;
     const name = file.name || "file";
-    const plain = new Uint8Array(await file.arrayBuffer());
     const size = mime.startsWith("image/") ? await imageSize(file) : undefined;
 
-    let bytes: Uint8Array = plain;
+    // A sealed file is read from the file as it is sealed: the plain bytes are never held whole
+    // beside the sealed ones, which for a large file is a copy of it less in the page.
+    let bytes: Uint8Array;
     let secret: { key: string; nonce: string } | undefined;
     if (encrypted) {
       await cryptoReady();
-      const sealed = encryptFile(plain);
+      const sealed = await encryptFileFrom(file);
       bytes = sealed.encrypted;
       secret = sealed.secret;
+    } else {
+      bytes = new Uint8Array(await file.arrayBuffer());
     }
     const kind = kindOf(mime, note);
 
@@ -96,7 +99,7 @@ export function createMedia(deps: MediaDeps): Media {
       attachmentId: presigned.id,
       name,
       mime,
-      size: plain.length,
+      size: file.size,
       ...(size ? { width: size.width, height: size.height } : {}),
       ...(secret ?? {}),
       kind,

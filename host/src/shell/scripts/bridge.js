@@ -62,6 +62,8 @@
     var body;
     if (isBytes(args)) {
       headers["content-type"] = "application/octet-stream";
+      // The engine does not hand the host a body's length; with it the host makes room once.
+      headers["x-vexo-body-length"] = String(args.byteLength);
       body = args;
     } else {
       headers["content-type"] = "application/json";
