@@ -4,6 +4,7 @@ export { sortChats } from "./sort-chats";
 export {
   applyIncomingToDori,
   messageStatus,
+  messageStatusOf,
   patchDori,
   patchMessage,
   upsertMessage,

@@ -98,8 +98,24 @@ export type MessageStatus = "sent" | "delivered" | "read";
 
 /** How far an own message got among the other members. */
 export function messageStatus(message: Message, receipts: readonly Receipt[] | undefined, meId: string): MessageStatus {
-  const others = (receipts ?? []).filter((r) => r.userId !== meId);
-  if (others.some((r) => r.lastReadId !== null && r.lastReadId >= message.id)) return "read";
-  if (others.some((r) => r.lastDeliveredId !== null && r.lastDeliveredId >= message.id)) return "delivered";
-  return "sent";
+  return messageStatusOf(receipts, meId)(message);
+}
+
+/**
+ * `messageStatus` over one set of receipts, for many messages: a message is read (delivered) when
+ * some other member's last read (delivered) id is at least its own, that is, when the furthest one is.
+ */
+export function messageStatusOf(receipts: readonly Receipt[] | undefined, meId: string): (message: Message) => MessageStatus {
+  let read: string | null = null;
+  let delivered: string | null = null;
+  for (const r of receipts ?? []) {
+    if (r.userId === meId) continue;
+    if (r.lastReadId !== null && (read === null || r.lastReadId > read)) read = r.lastReadId;
+    if (r.lastDeliveredId !== null && (delivered === null || r.lastDeliveredId > delivered)) delivered = r.lastDeliveredId;
+  }
+  return (message) => {
+    if (read !== null && read >= message.id) return "read";
+    if (delivered !== null && delivered >= message.id) return "delivered";
+    return "sent";
+  };
 }

@@ -26,6 +26,24 @@ const VARIANTS: Record<IconButtonVariant, string> = {
 
 const PRESS = { type: "spring", stiffness: 600, damping: 28 } as const;
 
+/** The icon button's look, for a stand-in that must draw exactly like one. */
+export function iconButtonClass({
+  size = "md",
+  variant = "ghost",
+  active = false,
+  className,
+}: { size?: IconButtonSize; variant?: IconButtonVariant; active?: boolean; className?: string | undefined } = {}): string {
+  return cn(
+    "inline-flex shrink-0 items-center justify-center rounded-full",
+    "transition-[color,background-color,box-shadow] duration-150",
+    "disabled:opacity-40",
+    SIZES[size],
+    // An active button replaces the variant's colours rather than competing with them.
+    active ? "bg-accent-soft text-accent" : VARIANTS[variant],
+    className,
+  );
+}
+
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
   { label, children, size = "md", variant = "ghost", tooltip = true, active = false, className, disabled, ...rest },
   ref,
@@ -39,15 +57,7 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
       aria-label={label}
       whileTap={disabled ? undefined : { scale: 0.9 }}
       transition={PRESS}
-      className={cn(
-        "inline-flex shrink-0 items-center justify-center rounded-full",
-        "transition-[color,background-color,box-shadow] duration-150",
-        "disabled:opacity-40",
-        SIZES[size],
-        // An active button replaces the variant's colours rather than competing with them.
-        active ? "bg-accent-soft text-accent" : VARIANTS[variant],
-        className,
-      )}
+      className={iconButtonClass({ size, variant, active, className })}
     >
       {children}
     </motion.button>

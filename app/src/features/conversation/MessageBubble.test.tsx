@@ -1,5 +1,5 @@
 import type { Message } from "@vexo/shared";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ME, PEER, msg } from "@/cache/cache-fixture";
 import { useUi } from "@/stores/ui";
@@ -165,4 +165,41 @@ it("opens its menu on a right click, with the quick reactions first", () => {
   expect(screen.getByRole("menuitemcheckbox", { name: "Реакция 😂" }).getAttribute("aria-checked")).toBe("true");
   fireEvent.click(screen.getByRole("menuitemcheckbox", { name: "Реакция 😂" }));
   expect(actions.onReact).toHaveBeenCalledWith("😂", false);
+});
+
+describe("the hover actions", () => {
+  const menuButton = () => screen.getByRole("button", { name: "Действия с сообщением" });
+
+  it("stand in as plain buttons until the row is pointed at, then open the same menu above the bubble", () => {
+    const { row, actions } = draw(plain("текст"), { mine: true });
+    expect(menuButton().hasAttribute("data-state")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Ответить" }));
+    expect(actions.onReply).toHaveBeenCalledOnce();
+
+    fireEvent.pointerEnter(row());
+    const trigger = menuButton();
+    expect(trigger.getAttribute("aria-haspopup")).toBe("menu");
+    fireEvent.pointerDown(trigger, { button: 0, ctrlKey: false, pointerType: "mouse" });
+    expect(screen.getByRole("menu").textContent).toContain("Изменить");
+  });
+
+  it.each([
+    { how: "a key", open: (button: HTMLElement) => fireEvent.keyDown(button, { key: "Enter" }) },
+    { how: "a press", open: (button: HTMLElement) => fireEvent.pointerDown(button, { button: 0, pointerType: "mouse" }) },
+  ])("open the menu from a stand-in reached without the pointer, by $how", ({ open }) => {
+    const { actions } = draw(plain("текст"));
+    open(menuButton());
+    fireEvent.click(screen.getByRole("menuitem", { name: "Ответить" }));
+    expect(actions.onReply).toHaveBeenCalledOnce();
+  });
+
+  it("hand the focus from a stand-in to the real button that replaces it", () => {
+    const { row } = draw(plain("текст"));
+    const standIn = menuButton();
+    act(() => standIn.focus());
+    const real = menuButton();
+    expect(real).not.toBe(standIn);
+    expect(row().contains(real)).toBe(true);
+    expect(document.activeElement).toBe(real);
+  });
 });

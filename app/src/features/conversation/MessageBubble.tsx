@@ -1,16 +1,17 @@
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
-import { Forward, MoreHorizontal, Reply } from "lucide-react";
+import { Forward } from "lucide-react";
 import { memo, useState } from "react";
 import { Avatar } from "@/ui/Avatar";
 import { cn } from "@/ui/cn";
-import { IconButton } from "@/ui/IconButton";
 import { menuContent } from "@/ui/menu";
 import { bubbleState, offersActions, type BubbleProps } from "./bubble-model";
 import { useBubbleEnv } from "./bubble-env";
 import { MessageText, ReactionChips, ReplyQuote, TimeLine, TimeLineParts } from "./BubbleParts";
+import { HoverActions } from "./HoverActions";
 import { MenuItems, type MenuKit } from "./MenuItems";
 import { MessageAttachments } from "./MessageAttachments";
+import { useLiveRow } from "./use-live-row";
 
 export { QUICK_REACTIONS, type BubbleProps, type DeliveryState } from "./bubble-model";
 
@@ -27,6 +28,7 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
   // The state of a message still in the outbox is the user's own, also where posts belong to a channel.
   const shownStatus = status !== undefined && (mine || state.pending) ? status : undefined;
   const [dropdownOpen, setDropdownOpen] = useState(false);
+  const { live, rowProps } = useLiveRow();
   const timeParts = { message, deleted: state.deleted, signature: props.signature, status: shownStatus };
 
   const bubble = (
@@ -80,37 +82,21 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
   );
 
   const hoverActions = actions ? (
-    <div
-      className={cn(
-        "flex shrink-0 items-center gap-0.5 self-center opacity-0 transition-opacity duration-150",
-        "group-hover/row:opacity-100 group-focus-within/row:opacity-100 [@media(hover:none)]:hidden",
-        dropdownOpen && "opacity-100",
-      )}
-    >
-      {(props.canReply ?? true) ? (
-        <IconButton label="Ответить" size="sm" tooltip={false} onClick={props.onReply}>
-          <Reply size={16} />
-        </IconButton>
-      ) : null}
-      <DropdownMenu.Root open={dropdownOpen} onOpenChange={setDropdownOpen}>
-        <DropdownMenu.Trigger asChild>
-          <IconButton label="Действия с сообщением" size="sm" tooltip={false}>
-            <MoreHorizontal size={16} />
-          </IconButton>
-        </DropdownMenu.Trigger>
-        <DropdownMenu.Portal>
-          <DropdownMenu.Content side="top" align="center" sideOffset={6} className={menuContent}>
-            <MenuItems kit={DROPDOWN_KIT} props={props} state={state} />
-          </DropdownMenu.Content>
-        </DropdownMenu.Portal>
-      </DropdownMenu.Root>
-    </div>
+    <HoverActions
+      canReply={props.canReply ?? true}
+      onReply={props.onReply}
+      open={dropdownOpen}
+      onOpenChange={setDropdownOpen}
+      live={live || dropdownOpen}
+      menu={<MenuItems kit={DROPDOWN_KIT} props={props} state={state} />}
+    />
   ) : null;
 
   return (
     <div
       id={`msg-${message.id}`}
       data-message-row=""
+      {...rowProps}
       className={cn(
         "group/row flex w-full items-end gap-2",
         mine ? "flex-row justify-end pl-12" : "flex-row justify-start pr-12",

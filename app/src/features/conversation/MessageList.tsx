@@ -15,7 +15,7 @@ import { CountBadge } from "@/ui/CountBadge";
 import { IconButton } from "@/ui/IconButton";
 import { Spinner } from "@/ui/Spinner";
 import { toast } from "@/ui/toast";
-import { chunkRows, type Chunk, type RowItem } from "./chunks";
+import { chunkRows, type Chunk } from "./chunks";
 import { ForwardDialog } from "./ForwardDialog";
 import { jumpStep } from "./jump";
 import { ListChunk, type ListActions } from "./ListChunk";
@@ -30,8 +30,6 @@ const AT_BOTTOM_PX = 80;
 const PAGING_AHEAD_PX = 400;
 const PAGING_MARGIN = `${PAGING_AHEAD_PX}px 0px 0px 0px`;
 const HIGHLIGHT: Keyframe[] = [{ backgroundColor: "rgb(115 87 246 / 0.18)" }, { backgroundColor: "transparent" }];
-
-const NO_ITEMS = new Map<string, RowItem>();
 
 export interface MessageListProps {
   doriId: string;
@@ -61,11 +59,11 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
     () => buildRowParts({ outbox, pages: pages ?? [], receipts, meId }),
     [outbox, pages, receipts, meId],
   );
-  const previousItems = useRef<ReadonlyMap<string, RowItem>>(NO_ITEMS);
+  const previousChunks = useRef<Chunk[]>([]);
   const chunks = useMemo(() => {
-    const built = chunkRows(parts, pageParams ?? [], previousItems.current);
-    previousItems.current = built.items;
-    return built.chunks;
+    const built = chunkRows(parts, pageParams ?? [], previousChunks.current);
+    previousChunks.current = built;
+    return built;
   }, [parts, pageParams]);
   const chunksRef = useRef<Chunk[]>(chunks);
   chunksRef.current = chunks;

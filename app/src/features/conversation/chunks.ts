@@ -1,4 +1,5 @@
-import { rowFlags, type Row, type RowFlags } from "./rows";
+import type { Message } from "@vexo/shared";
+import { flagsBetween, type Row, type RowFlags } from "./rows";
 
 /** A row with its place among its neighbours; the same object for as long as neither changes. */
 export interface RowItem {
@@ -10,6 +11,8 @@ export interface RowItem {
 export interface Chunk {
   key: string;
   items: RowItem[];
+  /** What the items were built from: the part, and the messages next to its two ends. */
+  source: { rows: readonly Row[]; newer: Message | undefined; older: Message | undefined };
 }
 
 export const NEWEST_CHUNK = "newest";
@@ -18,33 +21,53 @@ const sameRow = (a: Row, b: Row) => a.message === b.message && a.status === b.st
 const sameFlags = (a: RowFlags, b: RowFlags) =>
   a.startsDay === b.startsDay && a.sameAsOlder === b.sameAsOlder && a.sameAsNewer === b.sameAsNewer;
 
+function buildItems(
+  rows: readonly Row[],
+  newer: Message | undefined,
+  older: Message | undefined,
+  before: Chunk | undefined,
+): RowItem[] {
+  const previous = new Map<string, RowItem>();
+  for (const item of before?.items ?? []) previous.set(item.row.key, item);
+  return rows.map((row, i) => {
+    const flags = flagsBetween(row.message, rows[i + 1]?.message ?? older, rows[i - 1]?.message ?? newer);
+    const known = previous.get(row.key);
+    return known && sameRow(known.row, row) && sameFlags(known.flags, flags) ? known : { row, flags };
+  });
+}
+
 /**
  * Cuts the rows into blocks by history page, keyed by the page's cursor so a block keeps its key
- * while pages are added on either end. Items that did not change are the previous objects, which
- * lets every block and row skip drawing again when a new message arrives.
+ * while pages are added on either end. A block whose part and neighbours did not change is the
+ * previous block itself, so a new page costs its own rows and not the whole history again; in a
+ * changed block, items that did not change are the previous objects, which lets every block and
+ * row skip drawing again when a new message arrives.
  */
-export function chunkRows(
-  parts: readonly Row[][],
-  pageParams: readonly unknown[],
-  previous: ReadonlyMap<string, RowItem>,
-): { chunks: Chunk[]; items: Map<string, RowItem> } {
-  const flat = parts.flat();
-  const items = new Map<string, RowItem>();
-  let index = 0;
-  const chunks = parts.map((part, p) => ({
-    key: p === 0 ? NEWEST_CHUNK : `page:${String(pageParams[p])}`,
-    items: part.map((row) => {
-      const flags = rowFlags(flat, index++);
-      const before = previous.get(row.key);
-      const item = before && sameRow(before.row, row) && sameFlags(before.flags, flags) ? before : { row, flags };
-      items.set(row.key, item);
-      return item;
-    }),
-  }));
-  return { chunks, items };
+export function chunkRows(parts: readonly Row[][], pageParams: readonly unknown[], previous: readonly Chunk[]): Chunk[] {
+  const before = new Map<string, Chunk>();
+  for (const chunk of previous) before.set(chunk.key, chunk);
+  // The message next to each end of a part: the nearest row of the parts around it.
+  const newerOf: (Message | undefined)[] = [];
+  let newer: Message | undefined;
+  for (const part of parts) {
+    newerOf.push(newer);
+    if (part.length > 0) newer = part[part.length - 1]!.message;
+  }
+  const chunks: Chunk[] = new Array<Chunk>(parts.length);
+  let older: Message | undefined;
+  for (let p = parts.length - 1; p >= 0; p--) {
+    const rows = parts[p]!;
+    const key = p === 0 ? NEWEST_CHUNK : `page:${String(pageParams[p])}`;
+    const source = { rows, newer: newerOf[p], older };
+    const known = before.get(key);
+    const same = known && known.source.rows === rows && known.source.newer === source.newer && known.source.older === older;
+    chunks[p] = same ? known : { key, items: buildItems(rows, source.newer, older, known), source };
+    if (rows.length > 0) older = rows[0]!.message;
+  }
+  return chunks;
 }
 
 /** Whether two lists hold the same items in the same order. */
 export function sameItems(a: readonly RowItem[], b: readonly RowItem[]): boolean {
-  return a.length === b.length && a.every((item, i) => item === b[i]);
+  return a === b || (a.length === b.length && a.every((item, i) => item === b[i]));
 }

@@ -67,20 +67,61 @@ describe("rows from the outbox and the history pages", () => {
     expect(other!.status).toBeUndefined();
   });
 
-  it("cuts the rows by page and keeps unchanged items as the same objects", () => {
+  it("cuts the rows by page and keeps unchanged blocks and items as the same objects", () => {
     const [m1, m2, m3, m4] = [msg(1), msg(2), msg(3), msg(4)];
     const pages = [page([m4, m3], m3.id), page([m2, m1])];
-    const parts = buildRowParts({ outbox: [item(1)], pages, receipts: [], meId: ME });
+    const receipts: Receipt[] = [];
+    const parts = buildRowParts({ outbox: [item(1)], pages, receipts, meId: ME });
     expect(parts.map((p) => p.length)).toEqual([3, 2]);
-    const first = chunkRows(parts, [null, msg(3).id], new Map());
-    expect(first.chunks.map((c) => c.key)).toEqual([NEWEST_CHUNK, `page:${msg(3).id}`]);
+    const first = chunkRows(parts, [null, msg(3).id], []);
+    expect(first.map((c) => c.key)).toEqual([NEWEST_CHUNK, `page:${msg(3).id}`]);
 
     // A new message: only its neighbour's flags can change; the older page stays as it was.
     const grown = [page([msg(5), m4, m3], m3.id), pages[1]!];
-    const again = chunkRows(buildRowParts({ outbox: [item(1)], pages: grown, receipts: [], meId: ME }), [null, msg(3).id], first.items);
-    expect(again.chunks[1]!.items[0]).toBe(first.chunks[1]!.items[0]);
-    expect(again.chunks[1]!.items[1]).toBe(first.chunks[1]!.items[1]);
-    expect(again.chunks[0]!.items.at(-1)).toBe(first.chunks[0]!.items.at(-1));
+    const again = chunkRows(buildRowParts({ outbox: [item(1)], pages: grown, receipts, meId: ME }), [null, msg(3).id], first);
+    expect(again[1]).toBe(first[1]);
+    expect(again[0]!.items.at(-1)).toBe(first[0]!.items.at(-1));
+  });
+
+  it("builds a page's rows again only when what they show changes", () => {
+    const own = msg(2, { senderId: ME, clientMsgId: item(7).clientMsgId });
+    const older = page([own, msg(1)]);
+    const pages = [page([msg(3)], msg(3).id), older];
+    const delivered: Receipt[] = [{ userId: PEER, lastDeliveredId: msg(2).id, lastReadId: null }];
+    const before = buildRowParts({ outbox: [], pages, receipts: delivered, meId: ME });
+    expect(buildRowParts({ outbox: [], pages, receipts: delivered, meId: ME })[1]).toBe(before[1]);
+
+    const read: Receipt[] = [{ userId: PEER, lastDeliveredId: msg(2).id, lastReadId: msg(2).id }];
+    expect(buildRowParts({ outbox: [], pages, receipts: read, meId: ME })[1]!.map((r) => r.status)).toEqual(["read", undefined]);
+    // Its copy on an older page hides while the item is queued again, and comes back after.
+    const queued = buildRowParts({ outbox: [item(7)], pages, receipts: read, meId: ME });
+    expect(keysOf(queued[1]!)).toEqual([msg(1).id]);
+    expect(keysOf(queued[0]!)).toEqual([item(7).clientMsgId, msg(3).id]);
+    expect(keysOf(buildRowParts({ outbox: [], pages, receipts: read, meId: ME })[1]!)).toEqual([own.id, msg(1).id]);
+  });
+
+  it("gives every row the flags its neighbours across pages give it, however the list grew", () => {
+    const t = (minute: number) => new Date(2024, 4, 1, 10, minute).toISOString();
+    const history = Array.from({ length: 12 }, (_, i) =>
+      msg(i + 1, { createdAt: t(i * 2), senderId: i % 5 < 3 ? PEER : ME, clientMsgId: `c-${i}` }),
+    );
+    // Newest first, cut as the server pages it, with an empty page and an unsent row on top.
+    const pageOf = (from: number, to: number) => page(history.slice(from, to).reverse(), history[from]?.id ?? null);
+    const pages = [pageOf(9, 12), pageOf(6, 9), pageOf(6, 6), pageOf(2, 6), pageOf(0, 2)];
+    const outbox = [item(1, { createdAt: t(30) })];
+    // The same receipts throughout, as the cache hands them over, so unchanged pages are reused.
+    const receipts: Receipt[] = [];
+    const expected = (count: number) => {
+      const rows = buildRows({ outbox, pages: pages.slice(0, count), receipts, meId: ME });
+      return rows.map((r, i) => [r.key, rowFlags(rows, i)]);
+    };
+    let chunks: ReturnType<typeof chunkRows> = [];
+    for (let count = 1; count <= pages.length; count++) {
+      const shown = pages.slice(0, count);
+      const params = shown.map((p, i) => (i === 0 ? null : `${p.nextCursor}-${i}`));
+      chunks = chunkRows(buildRowParts({ outbox, pages: shown, receipts, meId: ME }), params, chunks);
+      expect(chunks.flatMap((c) => c.items.map((it) => [it.row.key, it.flags]))).toEqual(expected(count));
+    }
   });
 });
 

@@ -1,5 +1,5 @@
 import type { Attachment, AttachmentKind, Message, Receipt } from "@vexo/shared";
-import { messageStatus, type HistoryPage } from "@/cache";
+import { messageStatusOf, type HistoryPage } from "@/cache";
 import type { OutboxFile, OutboxItem } from "@/db";
 import type { DeliveryState } from "./bubble-model";
 
@@ -79,36 +79,96 @@ export interface RowSources {
   meId: string;
 }
 
+/** A page's rows as last built, and what they were built from. */
+interface PageRows {
+  receipts: readonly Receipt[] | undefined;
+  meId: string;
+  /** The `clientMsgId`s of its messages that were left out for being in the outbox. */
+  hidden: readonly string[];
+  /** Some of its rows are the user's own, so their state follows the receipts. */
+  mine: boolean;
+  rows: Row[];
+}
+
+// A history page is never changed in place: a new message or an edit replaces the page object.
+// So the rows of an unchanged page are built once, and a long history costs only its new pages.
+const builtPages = new WeakMap<HistoryPage, PageRows>();
+const builtOutbox = new WeakMap<OutboxItem, Row>();
+const builtFirst = new WeakMap<Row[], { outbox: Row[]; part: Row[] }>();
+
+function hiddenIn(page: HistoryPage, unsent: ReadonlySet<string>): string[] {
+  if (unsent.size === 0) return [];
+  const hidden: string[] = [];
+  for (const message of page.items) if (unsent.has(message.clientMsgId)) hidden.push(message.clientMsgId);
+  return hidden;
+}
+
+const sameList = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+function pageRows(
+  page: HistoryPage,
+  unsent: ReadonlySet<string>,
+  receipts: readonly Receipt[] | undefined,
+  meId: string,
+  statusOf: () => (message: Message) => DeliveryState,
+): Row[] {
+  const hidden = hiddenIn(page, unsent);
+  const known = builtPages.get(page);
+  // Receipts only matter to a page with own messages on it.
+  const current = known && known.meId === meId && (known.receipts === receipts || !known.mine) && sameList(known.hidden, hidden);
+  if (current) return known.rows;
+  const rows: Row[] = [];
+  let mine = false;
+  for (const message of page.items) {
+    if (unsent.has(message.clientMsgId)) continue;
+    const row: Row = { key: message.id, message, outbox: false };
+    if (message.senderId === meId) {
+      row.status = statusOf()(message);
+      mine = true;
+    }
+    rows.push(row);
+  }
+  builtPages.set(page, { receipts, meId, hidden, mine, rows });
+  return rows;
+}
+
+function outboxRow(item: OutboxItem, meId: string): Row {
+  const message = outboxMessage(item, meId);
+  const known = builtOutbox.get(item);
+  if (known && known.message === message) return known;
+  const row: Row = { key: item.clientMsgId, message, status: item.status === "failed" ? "failed" : "pending", outbox: true };
+  builtOutbox.set(item, row);
+  return row;
+}
+
 /**
  * The list's rows, newest first, cut where the history pages are cut: the outbox rows (always
  * the newest) open the first part. A loaded message whose `clientMsgId` is still in the outbox is
- * left out, so a message never shows twice while its acknowledgement is on its way.
+ * left out, so a message never shows twice while its acknowledgement is on its way. A part whose
+ * sources did not change is the same array as the last time.
  */
 export function buildRowParts({ outbox, pages, receipts, meId }: RowSources): Row[][] {
   const unsent = new Set<string>();
-  const first: Row[] = [];
+  const unsentRows: Row[] = [];
   for (let i = outbox.length - 1; i >= 0; i--) {
     const item = outbox[i]!;
     unsent.add(item.clientMsgId);
-    first.push({
-      key: item.clientMsgId,
-      message: outboxMessage(item, meId),
-      status: item.status === "failed" ? "failed" : "pending",
-      outbox: true,
-    });
+    unsentRows.push(outboxRow(item, meId));
   }
-  const parts: Row[][] = [];
-  pages.forEach((page, index) => {
-    const rows = index === 0 ? first : [];
-    for (const message of page.items) {
-      if (unsent.has(message.clientMsgId)) continue;
-      const row: Row = { key: message.id, message, outbox: false };
-      if (message.senderId === meId) row.status = messageStatus(message, receipts, meId);
-      rows.push(row);
+  let reader: ((message: Message) => DeliveryState) | null = null;
+  const statusOf = () => (reader ??= messageStatusOf(receipts, meId));
+  const parts = pages.map((page) => pageRows(page, unsent, receipts, meId, statusOf));
+  if (parts.length === 0) return [unsentRows];
+  if (unsentRows.length > 0) {
+    const newest = parts[0]!;
+    const known = builtFirst.get(newest);
+    if (known && sameList(known.outbox, unsentRows)) parts[0] = known.part;
+    else {
+      const part = [...unsentRows, ...newest];
+      builtFirst.set(newest, { outbox: unsentRows, part });
+      parts[0] = part;
     }
-    parts.push(rows);
-  });
-  if (pages.length === 0) parts.push(first);
+  }
   return parts;
 }
 
@@ -125,38 +185,46 @@ export interface RowFlags {
   sameAsNewer: boolean;
 }
 
-const dayCache = new WeakMap<Message, number>();
-
-/** The local calendar day of a message, as one comparable number. */
-function dayOf(message: Message): number {
-  let day = dayCache.get(message);
-  if (day === undefined) {
-    const at = new Date(message.createdAt);
-    day = at.getFullYear() * 10_000 + at.getMonth() * 100 + at.getDate();
-    dayCache.set(message, day);
-  }
-  return day;
+interface Stamp {
+  /** The local calendar day, as one comparable number. */
+  day: number;
+  time: number;
 }
 
-const timeOf = (message: Message) => Date.parse(message.createdAt);
+const stamps = new WeakMap<Message, Stamp>();
+
+function stampOf(message: Message): Stamp {
+  let stamp = stamps.get(message);
+  if (stamp === undefined) {
+    const at = new Date(message.createdAt);
+    stamp = { day: at.getFullYear() * 10_000 + at.getMonth() * 100 + at.getDate(), time: at.getTime() };
+    stamps.set(message, stamp);
+  }
+  return stamp;
+}
+
+/** The flags of a row between its older and newer neighbours (none at either end). */
+export function flagsBetween(row: Message, older: Message | undefined, newer: Message | undefined): RowFlags {
+  const at = stampOf(row);
+  const before = older === undefined ? undefined : stampOf(older);
+  const after = newer === undefined ? undefined : stampOf(newer);
+  const startsDay = before === undefined || before.day !== at.day;
+  const sameAsOlder =
+    before !== undefined &&
+    older!.kind !== "system" &&
+    older!.senderId === row.senderId &&
+    !startsDay &&
+    at.time - before.time < GROUP_GAP_MS;
+  const sameAsNewer =
+    after !== undefined &&
+    newer!.kind !== "system" &&
+    newer!.senderId === row.senderId &&
+    after.day === at.day &&
+    after.time - at.time < GROUP_GAP_MS;
+  return { startsDay, sameAsOlder, sameAsNewer };
+}
 
 /** The flags of the row at `index` of a newest-first list. */
 export function rowFlags(rows: readonly Row[], index: number): RowFlags {
-  const row = rows[index]!.message;
-  const older = rows[index + 1]?.message;
-  const newer = rows[index - 1]?.message;
-  const startsDay = older === undefined || dayOf(older) !== dayOf(row);
-  const sameAsOlder =
-    older !== undefined &&
-    older.kind !== "system" &&
-    older.senderId === row.senderId &&
-    !startsDay &&
-    timeOf(row) - timeOf(older) < GROUP_GAP_MS;
-  const sameAsNewer =
-    newer !== undefined &&
-    newer.kind !== "system" &&
-    newer.senderId === row.senderId &&
-    dayOf(newer) === dayOf(row) &&
-    timeOf(newer) - timeOf(row) < GROUP_GAP_MS;
-  return { startsDay, sameAsOlder, sameAsNewer };
+  return flagsBetween(rows[index]!.message, rows[index + 1]?.message, rows[index - 1]?.message);
 }
