@@ -38,6 +38,14 @@ describe("lazyScreen", () => {
     expect(load).toHaveBeenCalledTimes(1);
   });
 
+  it("renders a screen whose module has loaded in the same commit, without its fallback", async () => {
+    const Screen = lazyScreen(async () => Greeting, () => <p>ждём</p>);
+    await Screen.preload();
+    render(<Screen name="Анна" />);
+    expect(screen.getByText("Привет, Анна")).toBeTruthy();
+    expect(screen.queryByText("ждём")).toBeNull();
+  });
+
   it("asks again after a failed load", async () => {
     const load = vi.fn<() => Promise<typeof Greeting>>().mockRejectedValueOnce(new Error("chunk missing")).mockResolvedValue(Greeting);
     const Screen = lazyScreen(load);

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useRef, type ComponentType, type ReactNode } from "react";
+import { lazy, Suspense, useRef, useState, type ComponentType, type ReactNode } from "react";
 
 // Screens the start does not show come as chunks of their own, loaded the first time they are
 // shown: the page's thread then parses and compiles only what the first view needs, and the web
@@ -20,10 +20,14 @@ export function lazyScreen<P extends object>(
   fallback: (props: P) => ReactNode = () => null,
 ): LazyScreen<P> {
   let loading: Promise<{ default: ComponentType<P> }> | undefined;
+  let loaded: ComponentType<P> | undefined;
   const preload = () => {
     // A failed load is not kept, so that the next showing asks again.
     loading ??= load().then(
-      (component) => ({ default: component }),
+      (component) => {
+        loaded = component;
+        return { default: component };
+      },
       (error: unknown) => {
         loading = undefined;
         throw error;
@@ -33,12 +37,18 @@ export function lazyScreen<P extends object>(
   };
   // lazy() types its result with the props of a ref-taking component, which a generic P cannot
   // be checked against; the loaded component is the one `load` gave, with exactly P.
-  const Loaded = lazy(preload) as unknown as ComponentType<P>;
-  const Screen = (props: P) => (
-    <Suspense fallback={fallback(props)}>
-      <Loaded {...props} />
-    </Suspense>
-  );
+  const Pending = lazy(preload) as unknown as ComponentType<P>;
+  function Screen(props: P) {
+    // A screen whose module is already there renders it at once, as a static import would; the
+    // choice is made once per mounting, so the screen keeps its state when the module arrives.
+    const [Loaded] = useState(() => loaded);
+    if (Loaded) return <Loaded {...props} />;
+    return (
+      <Suspense fallback={fallback(props)}>
+        <Pending {...props} />
+      </Suspense>
+    );
+  }
   return Object.assign(Screen, { preload });
 }
 
