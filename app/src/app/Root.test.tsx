@@ -1,14 +1,17 @@
 import { QueryClient } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/lib/api-error";
 import { createServices } from "@/lib/services";
 import { memoryBinding, memoryStore, testPlatform } from "@/lib/testing/test-platform";
 import { useSession } from "@/stores/session";
 import { App } from "./App";
+import { AppShell, AuthFlow } from "./mount-points";
 import { shouldRetry } from "./query-client";
 
 const initialSession = useSession.getState();
+// The screens' modules load once for the file, so that each case waits only for its own boot.
+beforeAll(() => Promise.all([AuthFlow.preload(), AppShell.preload()]), 60_000);
 afterEach(() => {
   cleanup();
   useSession.setState(initialSession, true);

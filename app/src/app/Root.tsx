@@ -7,6 +7,26 @@ import { useSession } from "@/stores/session";
 import { AppShell, AuthFlow } from "./mount-points";
 import { Splash } from "./Splash";
 
+type View = "splash" | "shell" | "auth";
+const screens = { shell: AppShell, auth: AuthFlow } as const;
+
+/**
+ * The view to show: the wanted one once its chunk has loaded, the one on screen until then, so
+ * that a start goes from the splash straight to a painted screen and never to an empty one.
+ */
+function useLoadedView(wanted: View): View {
+  const [loaded, setLoaded] = useState<ReadonlySet<View>>(() => new Set(["splash"]));
+  const shown = useRef<View>("splash");
+  useEffect(() => {
+    if (wanted === "splash" || loaded.has(wanted)) return;
+    // A chunk that fails to load is shown anyway: its boundary then says what went wrong.
+    const settle = () => setLoaded((previous) => new Set(previous).add(wanted));
+    screens[wanted].preload().then(settle, settle);
+  }, [wanted, loaded]);
+  if (loaded.has(wanted)) shown.current = wanted;
+  return shown.current;
+}
+
 export function Root() {
   const status = useSession((state) => state.status);
   const [offline, setOffline] = useState(false);
@@ -34,7 +54,7 @@ export function Root() {
     boot();
   };
 
-  const view = status === "booting" ? "splash" : status === "ready" ? "shell" : "auth";
+  const view = useLoadedView(status === "booting" ? "splash" : status === "ready" ? "shell" : "auth");
   return (
     <>
       <ForcedUpdate />

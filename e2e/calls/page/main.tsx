@@ -8,6 +8,7 @@ import { createRoot } from "react-dom/client";
 import { keys, type CachedChats } from "@/cache";
 import { CallButtons, CallScreen, IncomingCall, OngoingCallBanner } from "@/features/calls";
 import { createCallEngine, installCallEngine, mediaSupported, startCall, type CallEngine } from "@/lib/calls";
+import { livekit } from "@/lib/calls/livekit";
 import { createServices } from "@/lib/services";
 import { ScriptedRoom } from "@/lib/testing/scripted-room";
 import { createWebPlatform } from "@/platform/web";
@@ -85,14 +86,17 @@ const engine: CallEngine = createCallEngine({
   toast,
   notify: () => {},
   hasFocus: () => true,
-  createRoom: (options) => {
-    room = new ScriptedRoom(options, { identity: `${ME}.harness`, name: "Анна" });
-    room.localStreams.set("camera", picture("#3e6bf2", "Я"));
-    room.localStreams.set("screen", picture("#0f766e", "мой экран"));
-    return room;
-  },
+  media: async () => ({
+    ...livekit,
+    createRoom: (options) => {
+      room = new ScriptedRoom(options, { identity: `${ME}.harness`, name: "Анна" });
+      room.localStreams.set("camera", picture("#3e6bf2", "Я"));
+      room.localStreams.set("screen", picture("#0f766e", "мой экран"));
+      return room;
+    },
+    videoCodec: () => "vp8",
+  }),
   mediaSupported,
-  videoCodec: () => "vp8",
 });
 installCallEngine(engine);
 // The screens read chats through the page's data hooks, which need the page's services; the

@@ -7,6 +7,7 @@ import { useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { MessageAttachments } from "@/features/conversation/MessageAttachments";
 import { NoteButtons } from "@/features/conversation/NoteButtons";
+import { preloadPlayers } from "@/features/conversation/note-players";
 import { NoteRecorderBar } from "@/features/conversation/NoteRecorderBar";
 import { fromBase64 } from "@/lib/base64";
 import { mediaSrc, uploadAttachment, uploadAvatar } from "@/lib/media";
@@ -129,6 +130,8 @@ window.mediaPage = {
         </MotionConfig>
       </QueryClientProvider>,
     );
+    // The players are loaded before a history is shown, as an opened conversation loads them.
+    await preloadPlayers();
     await document.fonts.ready;
   },
 

@@ -5,14 +5,18 @@ import { keys } from "@/cache";
 import { services } from "@/lib/services";
 import { useSession } from "@/stores/session";
 import { cn } from "@/ui";
-import { CodeStep } from "./CodeStep";
+import { lazyScreen } from "@/ui/lazy-screen";
 import { DoneStep } from "./DoneStep";
 import { GoogleButton } from "./GoogleButton";
-import { PhoneStep } from "./PhoneStep";
 import { ProfileStep } from "./ProfileStep";
 import { directionTo, progressSteps, reached, shownStep, type CodeState, type Step } from "./steps";
 import { TwoFactorStep } from "./TwoFactorStep";
 import { WelcomeStep } from "./WelcomeStep";
+
+// The welcome screen is what a signed-out start shows; the phone steps load as it is left.
+const phoneSteps = () => import("./phone-steps");
+const PhoneStep = lazyScreen(() => phoneSteps().then((module) => module.PhoneStep));
+const CodeStep = lazyScreen(() => phoneSteps().then((module) => module.CodeStep));
 
 /** How long the done step shows before the messenger opens. */
 export const DONE_PAUSE_MS = 1100;
@@ -54,6 +58,7 @@ export function AuthFlow() {
 
   const shown = shownStep(chosen, status === "onboarding", challenge !== null);
   const goTo = (step: Step) => {
+    if (step === "phone" || step === "code") void PhoneStep.preload().catch(() => {});
     setDirection(directionTo(step, shown));
     setChosen(step);
   };

@@ -371,8 +371,9 @@ describe("drafts and typing", () => {
   it("an emoji from the panel joins the end of the text and counts as typing", async () => {
     show();
     type("ок ");
+    // The press loads the panel's module and opens the panel once it is there.
     fireEvent.click(screen.getByRole("button", { name: "Эмодзи" }));
-    const panel = await screen.findByRole("dialog");
+    const panel = await screen.findByRole("dialog", {}, { timeout: 4000 });
     expect(within(panel).getAllByRole("button")).toHaveLength(24);
     fireEvent.click(within(panel).getByRole("button", { name: "👍" }));
     expect(field().value).toBe("ок 👍");

@@ -17,9 +17,9 @@ import { toast } from "@/ui/toast";
 import { AttachmentStrip } from "./AttachmentStrip";
 import { ComposerBanner } from "./ComposerBanner";
 import { draftOf, draftsBeforeEdit, writeDraft } from "./composer-drafts";
-import { EmojiPopover } from "./EmojiPopover";
+import { EmojiButton } from "./EmojiButton";
 import { NoteButtons } from "./NoteButtons";
-import { NoteRecorderBar } from "./NoteRecorderBar";
+import { NoteRecorderBar } from "./note-recorder";
 import { isUploading, MAX_FILES, oversizeText, takeFiles, type PendingFile } from "./pending-files";
 
 /** At most one typing frame per this long. */
@@ -341,7 +341,7 @@ export function Composer({ doriId, details }: ComposerProps) {
             onPaste={onPaste}
             className="max-h-[200px] min-h-10 flex-1 resize-none rounded-[20px] bg-surface-2 px-4 py-2.5 text-[15px] leading-5 text-fg outline-none placeholder:text-muted focus-visible:ring-2 focus-visible:ring-accent/40"
           />
-          <EmojiPopover
+          <EmojiButton
             onPick={(emoji) => {
               onType(text + emoji);
               field.current?.focus();

@@ -1,7 +1,7 @@
 import { motion } from "framer-motion";
 import { MessageSquarePlus } from "lucide-react";
 import { useEffect } from "react";
-import { OngoingCallBanner } from "@/features/calls";
+import { OngoingCallBanner } from "@/features/calls/OngoingCallBanner";
 import { useDoriDetails, useDoriSummary } from "@/hooks/data";
 import { services } from "@/lib/services";
 import { useUi } from "@/stores/ui";
@@ -11,11 +11,15 @@ import { ChannelSubscriberBar } from "./ChannelSubscriberBar";
 import { ComposerSlot } from "./ComposerSlot";
 import { ConversationHeader } from "./ConversationHeader";
 import { MessageList } from "./MessageList";
+import { preloadPlayers } from "./note-players";
 
 /** One chat: its header, a running call, the history and, at the bottom, the composer. */
 export function Conversation({ doriId }: { doriId: string }) {
   const summary = useDoriSummary(doriId);
   const details = useDoriDetails(doriId).data;
+
+  // The history may hold notes: their players load while it does.
+  useEffect(() => void preloadPlayers(), []);
 
   useEffect(() => {
     const markRead = () => services().markRead(doriId);

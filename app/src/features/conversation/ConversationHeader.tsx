@@ -2,7 +2,7 @@ import type { DoriDetails, DoriSummary } from "@vexo/shared";
 import { AnimatePresence, motion } from "framer-motion";
 import { ChevronLeft, Info, Lock, Megaphone, PanelRightClose } from "lucide-react";
 import { useMemo } from "react";
-import { CallButtons } from "@/features/calls";
+import { CallButtons } from "@/features/calls/CallButtons";
 import { usePresence } from "@/hooks/data";
 import { useIsCompact, useIsDesktop } from "@/hooks/useMediaQuery";
 import { useNow } from "@/hooks/useNow";

@@ -1,7 +1,6 @@
 import * as Popover from "@radix-ui/react-popover";
-import { Smile } from "lucide-react";
 import { useState } from "react";
-import { IconButton } from "@/ui/IconButton";
+import { EmojiTrigger } from "./EmojiTrigger";
 
 export const EMOJI = [
   "😀", "😂", "🥰", "😍", "😎", "🤔", "😅", "😭", "😡", "👍", "👎", "🙏",
@@ -9,14 +8,12 @@ export const EMOJI = [
 ] as const;
 
 /** The emoji button and its panel above it; picking one hands it over and closes the panel. */
-export function EmojiPopover({ onPick }: { onPick: (emoji: string) => void }) {
-  const [open, setOpen] = useState(false);
+export function EmojiPopover({ onPick, initiallyOpen = false }: { onPick: (emoji: string) => void; initiallyOpen?: boolean }) {
+  const [open, setOpen] = useState(initiallyOpen);
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger asChild>
-        <IconButton label="Эмодзи">
-          <Smile size={20} aria-hidden="true" />
-        </IconButton>
+        <EmojiTrigger />
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Content

@@ -6,7 +6,7 @@ import { attachmentUrl, saveBlob } from "@/lib/media";
 import { services } from "@/lib/services";
 import { useSettings } from "@/stores/settings";
 import { cn, Dialog, Skeleton, Spinner, toast } from "@/ui";
-import { VideoNote, VideoPlayer, VoiceNote } from "./NotePlayers";
+import { VideoNote, VideoPlayer, VoiceNote } from "./note-players";
 import { resolveAttachment, singleImageAspect, sortAttachments, type ResolvedAttachment } from "./resolve-attachment";
 import { usePlayerSource, type PlayerSource } from "./use-player-source";
 

@@ -16,7 +16,7 @@ import { IconButton } from "@/ui/IconButton";
 import { Spinner } from "@/ui/Spinner";
 import { toast } from "@/ui/toast";
 import { chunkRows, type Chunk } from "./chunks";
-import { ForwardDialog } from "./ForwardDialog";
+import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
 import { jumpStep } from "./jump";
 import { ListChunk, type ListActions } from "./ListChunk";
 import { EmptyHistory, HistoryError, SkeletonBubbles, TypingBubble } from "./ListStates";
@@ -24,6 +24,9 @@ import { nameOf } from "./names";
 import { rowContext } from "./row-props";
 import { buildRowParts, type Row } from "./rows";
 import { TYPING_BLOCK, useListWindow } from "./use-list-window";
+
+// Forwarding loads the first time a message is forwarded.
+const ForwardDialog = lazyScreen(() => import("./ForwardDialog").then((module) => module.ForwardDialog));
 
 /** Closer to the bottom than this, the list keeps to the newest message. */
 const AT_BOTTOM_PX = 80;
@@ -284,7 +287,9 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
           {unread > 0 ? <CountBadge count={unread} className="absolute -top-1.5 -right-1.5" /> : null}
         </div>
       ) : null}
-      <ForwardDialog message={forwarding} onClose={() => setForwarding(null)} />
+      <OnceAsked asked={forwarding !== null}>
+        <ForwardDialog message={forwarding} onClose={() => setForwarding(null)} />
+      </OnceAsked>
     </div>
   );
 }

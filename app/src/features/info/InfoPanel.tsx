@@ -1,6 +1,5 @@
 import type { DoriDetails, DoriSummary } from "@vexo/shared";
 import { useQueryClient } from "@tanstack/react-query";
-import { X } from "lucide-react";
 import { useState } from "react";
 import { keys } from "@/cache";
 import { MemberPicker } from "@/features/layout/panes";
@@ -9,25 +8,17 @@ import { useNow } from "@/hooks/useNow";
 import { formatLastSeen, plural } from "@/lib/format";
 import { services } from "@/lib/services";
 import { useSession } from "@/stores/session";
-import { Avatar, cn, IconButton, Skeleton } from "@/ui";
-import { DoriSettingsDialog } from "./DoriSettingsDialog";
+import { Avatar, cn } from "@/ui";
+import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
 import { InfoCard } from "./InfoCard";
+import { InfoPanelHeader, InfoSkeleton } from "./InfoPanelLoading";
 import { MediaHistory } from "./MediaHistory";
 import { MemberSection } from "./MemberSection";
 import { canManage } from "./member-rules";
 import { SafetyNumber } from "./SafetyNumber";
 
-const HEADING = { group: "Группа", channel: "Канал", direct: "Профиль" } as const;
-
-function Loading() {
-  return (
-    <div className="flex flex-col items-center gap-3 p-6" aria-busy="true">
-      <Skeleton className="size-24 rounded-full" />
-      <Skeleton className="h-5 w-40" />
-      <Skeleton className="h-4 w-28" />
-    </div>
-  );
-}
+// The chat's settings form loads the first time a manager opens it.
+const DoriSettingsDialog = lazyScreen(() => import("./DoriSettingsDialog").then((module) => module.DoriSettingsDialog));
 
 function Profile({ chat, now }: { chat: DoriSummary; now: number }) {
   const peer = chat.peer;
@@ -77,14 +68,9 @@ export function InfoPanel({ doriId, onClose }: InfoPanelProps) {
 
   return (
     <div className="flex h-full flex-col" data-testid="info-panel">
-      <header className="flex h-[60px] shrink-0 items-center gap-2 px-4" data-vexo-drag-region="">
-        <h2 className="flex-1 font-semibold text-fg">{HEADING[chat?.type ?? "direct"]}</h2>
-        <IconButton label="Закрыть" size="sm" onClick={onClose}>
-          <X size={18} />
-        </IconButton>
-      </header>
+      <InfoPanelHeader type={chat?.type} onClose={onClose} />
       {chat === undefined || detailsQuery.isLoading ? (
-        <Loading />
+        <InfoSkeleton />
       ) : (
         <div className="min-h-0 flex-1 overflow-y-auto">
           <div className="flex flex-col gap-5 pb-6">
@@ -99,13 +85,15 @@ export function InfoPanel({ doriId, onClose }: InfoPanelProps) {
         </div>
       )}
       {manages && details ? (
-        <DoriSettingsDialog
-          // Built afresh on every opening and closing, so the form starts from the current details.
-          key={settingsOpen ? "open" : "closed"}
-          details={details}
-          open={settingsOpen}
-          onOpenChange={setSettingsOpen}
-        />
+        <OnceAsked asked={settingsOpen}>
+          <DoriSettingsDialog
+            // Built afresh on every opening and closing, so the form starts from the current details.
+            key={settingsOpen ? "open" : "closed"}
+            details={details}
+            open={settingsOpen}
+            onOpenChange={setSettingsOpen}
+          />
+        </OnceAsked>
       ) : null}
       {manages && details ? (
         <MemberPicker

@@ -6,6 +6,7 @@ import { useCall } from "@/stores/call";
 import { DEFAULT_SETTINGS } from "@/stores/settings";
 import type { ToastTone } from "@/ui/toast";
 import { createCallEngine, type CallChat } from "./engine";
+import { livekit } from "./livekit";
 
 // One engine over a scripted room, a recorded server and recorded tones, toasts and
 // notifications.
@@ -42,6 +43,8 @@ interface FixtureOptions {
   supported?: boolean;
   focused?: boolean;
   settings?: Partial<typeof DEFAULT_SETTINGS>;
+  /** The media library's chunk fails to load with this. */
+  mediaFailure?: Error;
 }
 
 export function engineFixture(options: FixtureOptions = {}) {
@@ -64,6 +67,7 @@ export function engineFixture(options: FixtureOptions = {}) {
   const notifications: [string, string][] = [];
   const settings = { ...structuredClone(DEFAULT_SETTINGS), ...options.settings };
   let focused = options.focused ?? true;
+  let mediaLoads = 0;
   /** Scripts each room as the engine makes it. */
   const script: { room: (room: ScriptedRoom) => void } = { room: () => {} };
   const engine = createCallEngine({
@@ -81,14 +85,21 @@ export function engineFixture(options: FixtureOptions = {}) {
     toast: (message, tone) => toasts.push([message, tone]),
     notify: (title, body) => notifications.push([title, body]),
     hasFocus: () => focused,
-    createRoom: (roomOptions) => {
-      const room = new ScriptedRoom(roomOptions, { identity: `${ME}.this-device`, name: "Анна" });
-      rooms.push(room);
-      script.room(room);
-      return room;
+    media: async () => {
+      mediaLoads += 1;
+      if (options.mediaFailure) throw options.mediaFailure;
+      return {
+        ...livekit,
+        createRoom: (roomOptions) => {
+          const room = new ScriptedRoom(roomOptions, { identity: `${ME}.this-device`, name: "Анна" });
+          rooms.push(room);
+          script.room(room);
+          return room;
+        },
+        videoCodec: () => "vp9",
+      };
     },
     mediaSupported: () => options.supported ?? true,
-    videoCodec: () => "vp9",
   });
   return {
     engine,
@@ -103,6 +114,8 @@ export function engineFixture(options: FixtureOptions = {}) {
     notifications,
     settings,
     state: () => useCall.getState(),
+    /** How often the engine asked for the media library. */
+    mediaLoads: () => mediaLoads,
     setFocused: (value: boolean) => {
       focused = value;
     },

@@ -171,6 +171,15 @@ describe("failures while entering a call", () => {
     expect(f.playing()).toEqual([]);
   });
 
+  it("a media library that fails to load tears down with its text and tells the server the user left", async () => {
+    const f = engineFixture({ mediaFailure: new Error("Importing a module script failed.") });
+    await f.engine.startCall(DIRECT, "audio");
+    expect(f.toasts).toEqual([["Что-то пошло не так", "error"]]);
+    expect(f.api.leave).toHaveBeenCalledExactlyOnceWith(DIRECT);
+    expect(f.rooms).toHaveLength(0);
+    expect(f.state().active).toBeNull();
+  });
+
   it("a hang-up while the start is on its way sends one leave, and the late answer connects nothing", async () => {
     const f = engineFixture();
     let answer!: (value: ReturnType<typeof answerFor>) => void;
@@ -369,6 +378,19 @@ describe("screen sharing", () => {
     await f.engine.startScreenShare({ quality: "720p", fps: 30, audio: false });
     expect(f.toasts).toEqual(toasts);
     expect(f.state().active?.screen).toBeNull();
+  });
+});
+
+describe("the media library", () => {
+  it("is not asked for by the calls state, a ring or a decline, only by entering a call", async () => {
+    const f = engineFixture();
+    await f.engine.refreshCalls();
+    f.engine.handleCallEvent({ type: "call.ring", call: callIn(GROUP) });
+    f.engine.declineCall(callIn(GROUP));
+    expect(f.mediaLoads()).toBe(0);
+    await f.engine.startCall(DIRECT, "audio");
+    expect(f.mediaLoads()).toBeGreaterThan(0);
+    expect(f.rooms).toHaveLength(1);
   });
 });
 

@@ -6,16 +6,17 @@ import {
   type CallsStateResponse,
   type DoriType,
 } from "@vexo/shared";
-import { ConnectionState, RoomEvent, Track, type RoomOptions, type VideoCodec } from "livekit-client";
+import type { RoomEvent, RoomOptions } from "livekit-client";
 import type { CallEvent } from "@/events";
 import { humanError } from "@/lib/api-error";
 import type { StopTone, ToneKind } from "@/lib/tones";
 import { useCall, type ActiveCall, type ScreenShareOptions } from "@/stores/call";
 import type { ToastTone } from "@/ui/toast";
 import { deviceError } from "./device-error";
+import type { MediaLibrary } from "./media-library";
 import { participantView } from "./participants";
 import { roomOptions, screenShareOptions, type RoomSettings } from "./presets";
-import type { CallRemoteParticipant, CallRoom, CallTrack, RoomFactory, RoomListener } from "./room";
+import type { CallRemoteParticipant, CallRoom, CallTrack, RoomListener } from "./room";
 
 // Places, answers and leaves calls through the server, runs the one media-server room and keeps
 // `useCall` in step with it. Everything happens on the page's script thread; the awaits
@@ -46,9 +47,9 @@ export interface CallEngineDeps {
   toast(message: string, tone: ToastTone): void;
   notify(title: string, body: string): void;
   hasFocus(): boolean;
-  createRoom: RoomFactory;
+  /** The media library, loaded when a call first connects. */
+  media(): Promise<MediaLibrary>;
   mediaSupported(): boolean;
-  videoCodec(): VideoCodec;
   /** Where the hidden elements of remote audio go; the page's document when absent. */
   document?: Document;
   now?: () => number;
@@ -85,7 +86,7 @@ export const TEXTS = {
   shareFailed: "Не удалось начать демонстрацию экрана",
 } as const;
 
-const ROOM_EVENTS_THAT_SYNC: readonly RoomEvent[] = [
+const roomEventsThatSync = ({ RoomEvent }: MediaLibrary): readonly RoomEvent[] => [
   RoomEvent.ParticipantDisconnected,
   RoomEvent.TrackMuted,
   RoomEvent.TrackUnmuted,
@@ -107,6 +108,8 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
   const doc = () => deps.document ?? (typeof document === "undefined" ? undefined : document);
 
   let room: CallRoom | null = null;
+  /** Set by the first connect; a room is only ever made with it. */
+  let library: MediaLibrary | null = null;
   let stopTone: StopTone = () => {};
   let ringTimer: ReturnType<typeof setTimeout> | null = null;
   let incomingTimer: ReturnType<typeof setTimeout> | null = null;
@@ -166,11 +169,12 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
 
   const sync = () => {
     const active = store().active;
-    if (!room || !active) return;
+    if (!room || !library || !active) return;
+    const { ConnectionState, Track } = library;
     const local = room.localParticipant;
     const participants = [
-      participantView(local, true),
-      ...[...room.remoteParticipants.values()].map((p) => participantView(p, false)),
+      participantView(local, true, Track),
+      ...[...room.remoteParticipants.values()].map((p) => participantView(p, false, Track)),
     ];
     const me = participants[0]!.userId;
     const others = participants.some((p) => !p.isLocal && p.userId !== me);
@@ -216,7 +220,8 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
   const audioKey = (participant: { identity: string }, track: CallTrack, trackSid: string) =>
     `${participant.identity}:${track.sid ?? trackSid}`;
 
-  const listen = (target: CallRoom, connected: () => boolean) => {
+  const listen = (target: CallRoom, media: MediaLibrary, connected: () => boolean) => {
+    const { RoomEvent, Track } = media;
     const own = () => room === target;
     const on = <A extends unknown[]>(event: RoomEvent, run: (...args: A) => void) =>
       target.on(event, ((...args: A) => {
@@ -228,7 +233,7 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
       if (volume !== 1) participant.setVolume(volume);
       sync();
     });
-    for (const event of ROOM_EVENTS_THAT_SYNC) on(event, () => sync());
+    for (const event of roomEventsThatSync(media)) on(event, () => sync());
     on(RoomEvent.TrackSubscribed, (track: CallTrack, publication: { trackSid: string }, participant: { identity: string }) => {
       if (track.kind === Track.Kind.Audio) attachAudio(track, audioKey(participant, track, publication.trackSid));
       sync();
@@ -250,10 +255,13 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
   };
 
   const connect = async (answer: CallJoinResponse, video: boolean, mine: number) => {
-    const created = deps.createRoom(roomOptions(deps.settings(), deps.videoCodec()) as RoomOptions);
+    const media = await deps.media();
+    if (attempt !== mine) return;
+    library = media;
+    const created = media.createRoom(roomOptions(deps.settings(), media.videoCodec(), media) as RoomOptions);
     room = created;
     let connected = false;
-    listen(created, () => connected);
+    listen(created, media, () => connected);
     store().patchActive({ call: answer.call, phase: "connecting" });
     await created.connect(answer.url, answer.token);
     if (room !== created || attempt !== mine) return;
@@ -326,6 +334,8 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
   const enter = async (doriId: string, request: () => Promise<CallJoinResponse | undefined>, video: boolean, onAccepted?: () => void) => {
     const mine = attempt;
     let accepted = false;
+    // The media library loads while the server answers; connect waits for it.
+    void deps.media().catch(() => {});
     try {
       const answer = await request();
       if (attempt !== mine) return;
@@ -468,8 +478,8 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
 
   const startScreenShare = async (choice: ScreenShareOptions) => {
     const current = room;
-    if (!current) return;
-    const { capture, publish } = screenShareOptions(choice, deps.videoCodec());
+    if (!current || !library) return;
+    const { capture, publish } = screenShareOptions(choice, library.videoCodec(), library);
     try {
       await current.localParticipant.setScreenShareEnabled(true, capture, publish);
       store().patchActive({ screen: { ...choice } });
@@ -506,10 +516,11 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
   const setCallVolume = (value: number) => {
     const volume = clampVolume(value);
     store().patchActive({ volume });
-    if (!room) return;
+    if (!room || !library) return;
+    const { Source } = library.Track;
     for (const participant of room.remoteParticipants.values()) {
-      participant.setVolume(volume, Track.Source.Microphone);
-      participant.setVolume(volume, Track.Source.ScreenShareAudio);
+      participant.setVolume(volume, Source.Microphone);
+      participant.setVolume(volume, Source.ScreenShareAudio);
     }
   };
 

@@ -39,5 +39,6 @@ export { createPageCallEngine, cachedChat, type PageCallDeps } from "./page-engi
 export { deviceError } from "./device-error";
 export { participantUserId, participantView } from "./participants";
 export { CAMERA, SCREEN_QUALITIES, cameraMaxBitrate, roomOptions, screenShareOptions, type RoomSettings, type ScreenSharePlan } from "./presets";
-export { createLivekitRoom, type CallLocalParticipant, type CallPublication, type CallRemoteParticipant, type CallRoom, type CallRoomParticipant, type CallTrack, type RoomFactory, type RoomListener } from "./room";
+export type { MediaLibrary, PresetValues } from "./media-library";
+export { type CallLocalParticipant, type CallPublication, type CallRemoteParticipant, type CallRoom, type CallRoomParticipant, type CallTrack, type RoomFactory, type RoomListener } from "./room";
 export { mediaSupported, screenShareSupported } from "./support";

@@ -1,6 +1,5 @@
 import type { DoriDetails } from "@vexo/shared";
 import type { QueryClient } from "@tanstack/react-query";
-import { supportsVP9 } from "livekit-client";
 import { keys, type CachedChats } from "@/cache";
 import type { Api } from "@/lib/api";
 import { playTone } from "@/lib/tones";
@@ -8,7 +7,6 @@ import type { Platform } from "@/platform";
 import { useSettings } from "@/stores/settings";
 import { toast } from "@/ui/toast";
 import { createCallEngine, type CallChat, type CallEngine } from "./engine";
-import { createLivekitRoom } from "./room";
 import { mediaSupported } from "./support";
 
 export interface PageCallDeps {
@@ -35,8 +33,7 @@ export function createPageCallEngine({ api, platform, queryClient, meId }: PageC
     toast,
     notify: (title, body) => void platform.notifications.show(title, body).catch(() => {}),
     hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
-    createRoom: createLivekitRoom,
+    media: () => import("./livekit").then((module) => module.livekit),
     mediaSupported,
-    videoCodec: () => (supportsVP9() ? "vp9" : "vp8"),
   });
 }

@@ -1,4 +1,4 @@
-import { Track } from "livekit-client";
+import type { Track } from "livekit-client";
 import type { CallParticipant, CallQuality } from "@/stores/call";
 import type { CallLocalParticipant, CallRoomParticipant } from "./room";
 
@@ -28,11 +28,11 @@ const isLocal = (participant: CallRoomParticipant): participant is CallLocalPart
   "setMicrophoneEnabled" in participant;
 
 /** How a participant appears in the store. */
-export function participantView(participant: CallRoomParticipant, local: boolean): CallParticipant {
+export function participantView(participant: CallRoomParticipant, local: boolean, { Source }: typeof Track): CallParticipant {
   const publication = (source: Track.Source) => participant.getTrackPublication(source);
-  const camera = publication(Track.Source.Camera);
-  const microphone = publication(Track.Source.Microphone);
-  const screenAudio = publication(Track.Source.ScreenShareAudio);
+  const camera = publication(Source.Camera);
+  const microphone = publication(Source.Microphone);
+  const screenAudio = publication(Source.ScreenShareAudio);
   const quality = String(participant.connectionQuality) as CallQuality;
   return {
     identity: participant.identity,
@@ -42,7 +42,7 @@ export function participantView(participant: CallRoomParticipant, local: boolean
     speaking: participant.isSpeaking,
     micOn: local && isLocal(participant) ? participant.isMicrophoneEnabled : !!microphone && !microphone.isMuted,
     camera: camera && !camera.isMuted ? (camera.track ?? null) : null,
-    screen: publication(Track.Source.ScreenShare)?.track ?? null,
+    screen: publication(Source.ScreenShare)?.track ?? null,
     screenHasAudio: !!screenAudio && !screenAudio.isMuted,
     quality: QUALITIES.includes(quality) ? quality : "unknown",
   };

@@ -1,9 +1,12 @@
-import { AudioPresets } from "livekit-client";
+import { AudioPresets, VideoPreset } from "livekit-client";
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS, type CameraFps, type CameraResolution } from "@/stores/settings";
 import { deviceError } from "./device-error";
 import { participantUserId } from "./participants";
+import type { PresetValues } from "./media-library";
 import { roomOptions, screenShareOptions, type RoomSettings } from "./presets";
+
+const values: PresetValues = { AudioPresets, VideoPreset };
 
 const settings = (camera: { resolution: CameraResolution; fps: CameraFps }, change: Partial<RoomSettings> = {}): RoomSettings => ({
   camera,
@@ -23,7 +26,7 @@ describe("the camera's publishing", () => {
     ["1440p", 60, 10_500_000, "maintain-framerate"],
     ["1440p", 120, 15_400_000, "maintain-framerate"],
   ] as const)("%s at %s fps: at most %s bit/s, %s", (resolution, fps, maxBitrate, degradationPreference) => {
-    const options = roomOptions(settings({ resolution, fps }), "vp9");
+    const options = roomOptions(settings({ resolution, fps }), "vp9", values);
     expect(options.publishDefaults).toMatchObject({
       videoEncoding: { maxBitrate, maxFramerate: fps },
       degradationPreference,
@@ -35,7 +38,7 @@ describe("the camera's publishing", () => {
   });
 
   it("receives adaptively, pauses unwatched layers and leaves with the page", () => {
-    expect(roomOptions(settings({ resolution: "1080p", fps: 30 }), "vp8")).toMatchObject({
+    expect(roomOptions(settings({ resolution: "1080p", fps: 30 }), "vp8", values)).toMatchObject({
       adaptiveStream: true,
       dynacast: true,
       disconnectOnPageLeave: true,
@@ -56,6 +59,7 @@ describe("audio capture and publishing", () => {
         },
       ),
       "vp9",
+      values,
     );
     expect(options.audioCaptureDefaults).toEqual({ echoCancellation: false, noiseSuppression: true, autoGainControl: false, deviceId: "mic-2" });
     expect(options.videoCaptureDefaults?.deviceId).toBe("cam-3");
@@ -65,7 +69,7 @@ describe("audio capture and publishing", () => {
   });
 
   it("hi-fi turns all processing off, captures two channels and sends forced stereo without dtx or red", () => {
-    const options = roomOptions(settings({ resolution: "720p", fps: 30 }, { audio: { ...DEFAULT_SETTINGS.audio, hifi: true } }), "vp9");
+    const options = roomOptions(settings({ resolution: "720p", fps: 30 }, { audio: { ...DEFAULT_SETTINGS.audio, hifi: true } }), "vp9", values);
     expect(options.audioCaptureDefaults).toEqual({ echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: 2 });
     expect(options.audioOutput).toBeUndefined();
     expect(options.publishDefaults).toMatchObject({ audioPreset: AudioPresets.musicHighQualityStereo, dtx: false, red: false, forceStereo: true });
@@ -81,7 +85,7 @@ describe("screen sharing", () => {
     ["1440p", 30, 2560, 1440, 8_000_000, "maintain-resolution", "detail", 1],
     ["2160p", 60, 3840, 2160, 20_000_000, "maintain-framerate", "motion", 1],
   ] as const)("%s at %s fps captures %s×%s, sends at most %s bit/s, %s, hint %s, %s extra layers", (quality, fps, width, height, maxBitrate, degradationPreference, contentHint, layers) => {
-    const { capture, publish } = screenShareOptions({ quality, fps, audio: false }, "vp9");
+    const { capture, publish } = screenShareOptions({ quality, fps, audio: false }, "vp9", values);
     expect(capture).toMatchObject({ resolution: { width, height, frameRate: fps }, contentHint, selfBrowserSurface: "exclude", surfaceSwitching: "include" });
     expect(publish).toMatchObject({ screenShareEncoding: { maxBitrate, maxFramerate: fps }, degradationPreference, backupCodec: { codec: "vp8" } });
     expect(publish.screenShareSimulcastLayers).toHaveLength(layers);
@@ -94,7 +98,7 @@ describe("screen sharing", () => {
     [true, { audio: true, systemAudio: "include" }],
     [false, { audio: false, systemAudio: "exclude" }],
   ])("with audio %s includes or excludes the system's sound, sent as plain stereo", (audio, expected) => {
-    const { capture, publish } = screenShareOptions({ quality: "1080p", fps: 30, audio }, "vp8");
+    const { capture, publish } = screenShareOptions({ quality: "1080p", fps: 30, audio }, "vp8", values);
     expect(capture).toMatchObject(expected);
     expect(publish).toMatchObject({ audioPreset: AudioPresets.musicHighQualityStereo, dtx: false, red: false, forceStereo: true, videoCodec: "vp8" });
   });

@@ -1,15 +1,14 @@
-import {
-  AudioPresets,
-  VideoPreset,
-  type AudioCaptureOptions,
-  type RoomOptions,
-  type ScreenShareCaptureOptions,
-  type TrackPublishDefaults,
-  type TrackPublishOptions,
-  type VideoCodec,
+import type {
+  AudioCaptureOptions,
+  RoomOptions,
+  ScreenShareCaptureOptions,
+  TrackPublishDefaults,
+  TrackPublishOptions,
+  VideoCodec,
 } from "livekit-client";
 import type { ScreenFps, ScreenQuality, ScreenShareOptions } from "@/stores/call";
 import type { CameraResolution, SettingsValues } from "@/stores/settings";
+import type { PresetValues } from "./media-library";
 
 // What the room is created and published with. Everything here is a pure function of the
 // settings and the user's choice, so the exact values are checked as tables.
@@ -58,7 +57,7 @@ export function cameraMaxBitrate(settings: RoomSettings): number {
   return Math.round(CAMERA[resolution].bitrate * (FPS_BITRATE_FACTOR[fps] ?? 1));
 }
 
-function publishDefaults(settings: RoomSettings, codec: VideoCodec): TrackPublishDefaults {
+function publishDefaults(settings: RoomSettings, codec: VideoCodec, { AudioPresets }: PresetValues): TrackPublishDefaults {
   const { fps } = settings.camera;
   const hifi = settings.audio.hifi;
   return {
@@ -75,7 +74,7 @@ function publishDefaults(settings: RoomSettings, codec: VideoCodec): TrackPublis
 }
 
 /** The options of every new room, read from the settings at the moment it is created. */
-export function roomOptions(settings: RoomSettings, codec: VideoCodec): RoomOptions {
+export function roomOptions(settings: RoomSettings, codec: VideoCodec, values: PresetValues): RoomOptions {
   const preset = CAMERA[settings.camera.resolution];
   const options: RoomOptions = {
     adaptiveStream: true,
@@ -86,7 +85,7 @@ export function roomOptions(settings: RoomSettings, codec: VideoCodec): RoomOpti
       resolution: { width: preset.width, height: preset.height, frameRate: settings.camera.fps },
       ...(settings.devices.camera ? { deviceId: settings.devices.camera } : {}),
     },
-    publishDefaults: publishDefaults(settings, codec),
+    publishDefaults: publishDefaults(settings, codec, values),
   };
   if (settings.devices.speaker) options.audioOutput = { deviceId: settings.devices.speaker };
   return options;
@@ -97,7 +96,11 @@ export interface ScreenSharePlan {
   publish: TrackPublishOptions;
 }
 
-export function screenShareOptions(choice: ScreenShareOptions, codec: VideoCodec): ScreenSharePlan {
+export function screenShareOptions(
+  choice: ScreenShareOptions,
+  codec: VideoCodec,
+  { AudioPresets, VideoPreset }: PresetValues,
+): ScreenSharePlan {
   const preset = SCREEN_QUALITIES[choice.quality];
   const smooth = choice.fps === 60;
   return {

@@ -1,14 +1,13 @@
-import {
-  Room,
-  type ConnectionQuality,
-  type ConnectionState,
-  type RoomEvent,
-  type RoomOptions,
-  type ScreenShareCaptureOptions,
-  type Track,
-  type TrackPublishOptions,
-  type AudioCaptureOptions,
-  type VideoCaptureOptions,
+import type {
+  ConnectionQuality,
+  ConnectionState,
+  RoomEvent,
+  RoomOptions,
+  ScreenShareCaptureOptions,
+  Track,
+  TrackPublishOptions,
+  AudioCaptureOptions,
+  VideoCaptureOptions,
 } from "livekit-client";
 import type { VideoTrackLike } from "@/stores/call";
 
@@ -73,5 +72,3 @@ export interface CallRoom {
 }
 
 export type RoomFactory = (options: RoomOptions) => CallRoom;
-
-export const createLivekitRoom: RoomFactory = (options) => new Room(options);
