@@ -1,7 +1,7 @@
 // The product's main road in Chromium against the development server: two people sign in with
-// their codes and chat in an encrypted direct chat (text, a reply, an edit, a reaction, a file
-// and a picture, a message written while offline), then the composer's own limits on the real
-// transfers of a plain chat.
+// their codes, one finds the other by user name and starts an encrypted direct chat, and they
+// chat (text, a reply, an edit, a reaction, a file and a picture, a message written while
+// offline), then the composer's own limits on the real transfers of a plain chat.
 import { readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -11,7 +11,20 @@ import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
 import { serveBuild, type StaticBuild } from "../session/support/static-build";
 import { launchChromium, type Chromium } from "../web/support/chromium";
-import { bubble, composerField, fromMenu, historyIds, openChat, PNG, seedPerson, signIn, write, type Person } from "./support/road";
+import {
+  bubble,
+  chatIdIn,
+  composerField,
+  fromMenu,
+  historyIds,
+  openChat,
+  PNG,
+  seedPerson,
+  signIn,
+  startDirectChat,
+  write,
+  type Person,
+} from "./support/road";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dirs = { reference: join(here, "reference"), artifacts: resolve(here, "../.artifacts/road") };
@@ -57,12 +70,11 @@ const shot = async (page: Page, name: string) => {
 
 describe("the main road", () => {
   it("two people chat in an encrypted direct chat and end with the same history", async () => {
-    // A new direct chat is encrypted; both devices have registered their keys at sign-in.
-    const chat = server.control.seedChat({ type: "direct", ownerId: annaUser.id, memberIds: [borisUser.id] }).id;
-    await anna.reload();
-    await boris.reload();
-    await openChat(anna, "Борис");
+    // Anna finds Boris by his user name; the chat opens for her and turns up in his list by
+    // itself. A new direct chat is encrypted: both devices registered their keys at sign-in.
+    const chat = await startDirectChat(anna, borisUser.username);
     await openChat(boris, "Анна");
+    expect(await chatIdIn(boris, "Анна")).toBe(chat);
     expect(await composerField(anna).getAttribute("placeholder")).toBe("Зашифрованное сообщение");
 
     await write(anna, "Привет, Борис");
@@ -114,8 +126,12 @@ describe("the main road", () => {
     await annaBrowser.context.setOffline(true);
     server.control.dropSockets({ userId: annaUser.id });
     await anna.locator('[data-testid="app-shell"]:not([data-realtime="online"])').waitFor();
+    // The outbox tries and meets the dead network (sealing asks for the chat's device keys
+    // first), so the message truly waits rather than being slow to leave.
+    const attempt = anna.waitForEvent("requestfailed", (request) => /\/(devices\/keys|messages)$/.test(new URL(request.url()).pathname));
     await write(anna, "Пока без сети");
     await anna.getByRole("img", { name: "отправляется" }).first().waitFor();
+    await attempt;
     await annaBrowser.context.setOffline(false);
     await bubble(boris, "Пока без сети").waitFor({ timeout: 30_000 });
     await expect.poll(() => anna.getByRole("img", { name: "отправляется" }).count(), { timeout: 15_000 }).toBe(0);

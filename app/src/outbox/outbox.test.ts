@@ -218,6 +218,23 @@ describe("Outbox during a flush", () => {
     await vi.waitFor(() => expect(bodies(f.attempts)).toEqual(["первое", "второе", "третье"]));
   });
 
+  it("makes the flush the returning connection asks for while an attempt meets the dead network", async () => {
+    const f = outboxFixture({ online: false });
+    const gate = deferred<void>();
+    f.script.push(async () => {
+      await gate.promise;
+      throw new ApiError({ status: 0, code: "network", message: "fetch failed" });
+    });
+    const item = await f.outbox.enqueue(DORI, "без сети");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    // The connection is back before the failing attempt ends; nothing else will ask again.
+    f.realtime.current = "online";
+    await f.outbox.flush();
+    gate.resolve();
+    await vi.waitFor(() => expect(f.sent.map((m) => m.clientMsgId)).toEqual([item.clientMsgId]));
+    expect(f.attempts.map((a) => a.via)).toEqual(["rest", "socket"]);
+  });
+
   it("still calls onSent when the echo removed the item before the ack", async () => {
     const f = outboxFixture();
     const gate = deferred<void>();
@@ -324,6 +341,8 @@ describe("Outbox writes", () => {
       queued.push((await f.outbox.enqueue(DORI, `m${i}`)).clientMsgId);
     }
     await f.outbox.flush();
+    // That page is gone: a pass of its outbox still running stops touching anything.
+    f.outbox.reset();
     f.script.length = 0;
     const leftWhenSent: number[] = [];
     // The page again, with an onSent that looks at the store when it is called.

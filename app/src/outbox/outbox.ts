@@ -141,8 +141,12 @@ export class Outbox {
       let more = true;
       while (more && epoch === this.epoch) {
         this.again = false;
-        if ((await this.pass(epoch)) === "offline") return;
-        more = this.again;
+        const wasOnline = this.realtime.current === "online";
+        const result = await this.pass(epoch);
+        // A pass that met the dead network ends the flush, so messages queued meanwhile do not
+        // each knock on it again; but a connection that came back during the pass asked for its
+        // flush only once, while this one was still failing, and gets it.
+        more = this.again && (result === "done" || (!wasOnline && this.realtime.current === "online"));
       }
     } finally {
       this.flushing = false;

@@ -153,6 +153,28 @@ export class Control {
     return this.hub.drop(filter);
   }
 
+  /**
+   * Takes the user's network down until `restoreNetwork`: their sockets drop at once, and until
+   * then their REST calls (by access or refresh token) and socket sign-ins are cut without an
+   * answer. Object storage, reached by presigned addresses, is left alone. Answers how many
+   * sockets dropped.
+   */
+  cutNetwork(userId: string): number {
+    requireUser(this.deps, userId);
+    this.switches.setNetwork(userId, false);
+    return this.hub.drop({ userId });
+  }
+
+  restoreNetwork(userId: string): void {
+    requireUser(this.deps, userId);
+    this.switches.setNetwork(userId, true);
+  }
+
+  /** What the cut stopped of the user's traffic so far, oldest first: operation names, `ws:auth` for socket sign-ins. */
+  stoppedCalls(userId: string): string[] {
+    return this.switches.stopped(userId);
+  }
+
   push(userIds: string[], event: ServerEvent): void {
     this.hub.push(userIds, event);
   }

@@ -85,6 +85,17 @@ const COMMANDS: Record<string, { body: z.ZodTypeAny; run: (control: Control, bod
     body: z.object({ userId: id.optional(), sessionId: id.optional() }).default({}),
     run: (control, body: { userId?: string; sessionId?: string }) => ({ dropped: control.dropSockets(body) }),
   },
+  "cut-network": {
+    body: z.object({ userId: id }),
+    run: (control, body: { userId: string }) => ({ dropped: control.cutNetwork(body.userId) }),
+  },
+  "restore-network": {
+    body: z.object({ userId: id }),
+    run: (control, body: { userId: string }) => {
+      control.restoreNetwork(body.userId);
+      return {};
+    },
+  },
   push: {
     body: z.object({ userIds: z.array(id).min(1), event: serverEventSchema }),
     run: (control, body: { userIds: string[]; event: ServerEvent }) => {

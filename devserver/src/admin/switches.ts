@@ -6,6 +6,9 @@ export type Fault =
   /** The connection is cut with no answer, as a network failure would. */
   | { kind: "drop" };
 
+/** How many stopped operations a user's record keeps, newest last. */
+const MAX_STOPPED_KEPT = 1000;
+
 /** Every operation of the table, `ws:` frames included. */
 export const ANY_OPERATION = "*";
 
@@ -16,6 +19,8 @@ export const ANY_OPERATION = "*";
 export class Switches {
   private readonly faults = new Map<string, { fault: Fault; left: number }[]>();
   private readonly delays = new Map<string, number>();
+  /** Users whose network is down, each with the operations stopped since, oldest first. */
+  private readonly cutOff = new Map<string, string[]>();
 
   /** The next `count` calls of the operation meet the fault instead of their answer. */
   failNext(operation: string, fault: Fault, count = 1): void {
@@ -49,8 +54,30 @@ export class Switches {
     return this.delays.get(operation) ?? this.delays.get(ANY_OPERATION) ?? 0;
   }
 
+  /** The user's network goes down (or comes back): their calls and socket sign-ins stop meanwhile. */
+  setNetwork(userId: string, up: boolean): void {
+    if (up) this.cutOff.delete(userId);
+    else if (!this.cutOff.has(userId)) this.cutOff.set(userId, []);
+  }
+
+  /** Whether the user's network is down; an operation it stops is kept in their record. */
+  stops(userId: string | undefined, operation: string): boolean {
+    const stopped = userId === undefined ? undefined : this.cutOff.get(userId);
+    if (stopped === undefined) return false;
+    // A page retrying in a loop must not grow the record without end.
+    if (stopped.length >= MAX_STOPPED_KEPT) stopped.shift();
+    stopped.push(operation);
+    return true;
+  }
+
+  /** The operations stopped since the user's network went down; empty while it is up. */
+  stopped(userId: string): string[] {
+    return [...(this.cutOff.get(userId) ?? [])];
+  }
+
   clear(): void {
     this.faults.clear();
     this.delays.clear();
+    this.cutOff.clear();
   }
 }

@@ -81,6 +81,16 @@ export function authenticate(deps: Deps, accessToken: string | undefined): Accou
 }
 
 /**
+ * The user an access or refresh token was issued to, expired, spent or revoked alike, without
+ * touching its session: test switches recognise a user's traffic by it.
+ */
+export function tokenOwner(deps: Deps, token: string): string | undefined {
+  const digest = tokenDigest(token);
+  const sessionId = deps.store.access.get(digest)?.sessionId ?? deps.store.refreshOwner.get(digest);
+  return sessionId === undefined ? undefined : deps.store.sessions.get(sessionId)?.userId;
+}
+
+/**
  * Rotates the session's tokens. A refresh token that was already spent means two holders of
  * it exist, so the whole session ends and every later use is refused.
  */

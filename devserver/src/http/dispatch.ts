@@ -2,7 +2,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import { apiErrorSchema } from "@vexo/shared";
 import type { AnswerChecker } from "../answers";
 import type { Switches } from "../admin/switches";
-import { authenticate } from "../auth/sessions";
+import { authenticate, tokenOwner } from "../auth/sessions";
 import type { Deps } from "../deps";
 import { badRequest, HttpError, notFound, ServerBug } from "../errors";
 import { parseJsonBody, readRawBody } from "./body";
@@ -30,6 +30,14 @@ function bearer(req: IncomingMessage): string | undefined {
   const header = req.headers.authorization;
   const match = header === undefined ? null : /^Bearer\s+(\S+)\s*$/i.exec(header);
   return match?.[1];
+}
+
+/** Whose traffic a call is: its bearer token's user, else the user of a refresh token it carries. */
+function callerOf(deps: Deps, token: string | undefined, body: unknown): string | undefined {
+  const owner = token === undefined ? undefined : tokenOwner(deps, token);
+  if (owner !== undefined) return owner;
+  const refresh = (body as { refreshToken?: unknown } | null | undefined)?.refreshToken;
+  return typeof refresh === "string" ? tokenOwner(deps, refresh) : undefined;
 }
 
 function send(res: ServerResponse, answer: Answer): void {
@@ -62,6 +70,12 @@ export async function dispatchApi(parts: DispatchParts, req: IncomingMessage, re
     }
     const { route, params } = found;
     const body = parseJsonBody(await readRawBody(req));
+    const token = bearer(req);
+    // A user whose network is switched off gets no answer at all, as if the call never arrived.
+    if (switches.stops(callerOf(deps, token, body), route.operation)) {
+      req.socket.destroy();
+      return;
+    }
 
     const delay = switches.delayOf(route.operation);
     if (delay > 0) await sleep(delay);
@@ -72,7 +86,6 @@ export async function dispatchApi(parts: DispatchParts, req: IncomingMessage, re
     }
     if (fault) throw new HttpError(fault.status, fault.code, fault.message);
 
-    const token = bearer(req);
     const account = route.auth ? authenticate(deps, token) : null;
     const answer = route.handle({
       params,

@@ -1,7 +1,7 @@
 import { clientEventSchema, WS_CLOSE, type ClientEvent, type ServerEvent } from "@vexo/shared";
 import type { WebSocket } from "ws";
 import type { Switches } from "../admin/switches";
-import { authenticate, type Account } from "../auth/sessions";
+import { authenticate, tokenOwner, type Account } from "../auth/sessions";
 import { isManager } from "../chat-views";
 import { announceMessage, requireMembership } from "../chats";
 import type { Deps } from "../deps";
@@ -90,7 +90,10 @@ export class Connection {
       // A held authentication keeps a reconnecting page away from the events for a while.
       const hold = this.host.switches.delayOf("ws:auth");
       if (hold > 0) await sleep(hold);
-      if (!this.ended) this.authenticate(frame.accessToken);
+      if (this.ended) return;
+      // A user whose network is switched off never gets through: the socket dies as on a lost link.
+      if (this.host.switches.stops(tokenOwner(this.host.deps, frame.accessToken), "ws:auth")) this.drop();
+      else this.authenticate(frame.accessToken);
       return;
     }
     if (frame.type === "auth") {

@@ -116,6 +116,13 @@ export class Session {
     await request(this.url("/actions"), "DELETE");
   }
 
+  /** Moves the mouse to a point of the viewport, as a user moves it out of the way. */
+  async movePointer(x: number, y: number): Promise<void> {
+    const actions = [{ type: "pointerMove", x, y, origin: "viewport", duration: 0 }];
+    await request(this.url("/actions"), "POST", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    await request(this.url("/actions"), "DELETE");
+  }
+
   /** The page's viewport as a PNG. */
   async screenshot(): Promise<Buffer> {
     const body = await request(this.url("/screenshot"), "GET");

@@ -2,7 +2,8 @@ import type { Locator, Page } from "playwright-core";
 import type { DevServer } from "../../../devserver/src/server";
 
 // The main road as a user walks it in the real page: signing in with the code the server
-// printed, opening a chat from the list, writing, answering and attaching through the composer.
+// printed, starting a chat through the new-chat dialog, opening one from the list, writing,
+// answering and attaching through the composer.
 
 // A 2 × 2 PNG: small enough to read, real enough to decode for its size.
 export const PNG = Buffer.from(
@@ -14,11 +15,12 @@ export interface Person {
   id: string;
   phone: string;
   displayName: string;
+  username: string;
 }
 
 /** An account with its names, so the wizard takes it straight into the messenger. */
 export function seedPerson(server: DevServer, phone: string, displayName: string, username: string): Person {
-  return { ...server.control.seedUser({ phone, displayName, username }), phone, displayName };
+  return { ...server.control.seedUser({ phone, displayName, username }), phone, displayName, username };
 }
 
 /** Signs in through the wizard with the server's code; a seeded account goes straight in. */
@@ -42,6 +44,24 @@ export const bubble = (page: Page, text: string): Locator => log(page).locator("
 export async function openChat(page: Page, title: string): Promise<void> {
   await page.getByRole("list", { name: "Список чатов" }).getByRole("button", { name: title }).click();
   await composerField(page).waitFor();
+}
+
+/** Finds the person by user name in the new-chat dialog and starts a direct chat; answers its id. */
+export async function startDirectChat(page: Page, username: string): Promise<string> {
+  await page.getByRole("button", { name: "Новый чат" }).first().click();
+  const dialog = page.getByRole("dialog", { name: "Новый чат" });
+  await dialog.getByRole("textbox", { name: "Поиск людей" }).fill(`@${username}`);
+  await dialog.getByRole("button", { name: new RegExp(`@${username}$`) }).click();
+  await dialog.waitFor({ state: "detached" });
+  await composerField(page).waitFor();
+  const id = await page.getByRole("list", { name: "Список чатов" }).locator('button[aria-current="true"]').getAttribute("data-chat-id");
+  if (!id) throw new Error("the new chat is not the open one in the list");
+  return id;
+}
+
+/** The id of the chat the list shows under that title. */
+export async function chatIdIn(page: Page, title: string): Promise<string | null> {
+  return page.getByRole("list", { name: "Список чатов" }).getByRole("button", { name: title }).getAttribute("data-chat-id");
 }
 
 export async function write(page: Page, text: string): Promise<void> {

@@ -1,13 +1,9 @@
-import { execFile } from "node:child_process";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
-import { promisify } from "node:util";
+import { API_URL_STAND_IN, pageBuild } from "./page-build";
 
-const appDir = fileURLToPath(new URL("../../../app", import.meta.url));
 const TYPES: Record<string, string> = {
   ".html": "text/html",
   ".js": "text/javascript",
@@ -22,15 +18,11 @@ export interface StaticBuild {
   close(): Promise<void>;
 }
 
-/** Builds the page for `apiUrl` into a fresh folder and serves it on loopback. */
+/** Serves the page on loopback, talking to the server at `apiUrl`. */
 export async function serveBuild(apiUrl: string): Promise<StaticBuild> {
-  const outDir = await mkdtemp(join(tmpdir(), "vexo-session-build-"));
-  // Suites running side by side each build into a folder of their own, so Vite's guard against
-  // two builds of one project has nothing to guard here.
-  await promisify(execFile)("npx", ["vite", "build", "--outDir", outDir, "--logLevel", "error", "--bypass-lock"], {
-    cwd: appDir,
-    env: { ...process.env, VITE_VEXO_API_URL: apiUrl },
-  });
+  const outDir = await pageBuild();
+  // The scripts name the server as the build's stand-in; each suite's page names its own.
+  const pointed = (file: string, body: Buffer) => (extname(file) === ".js" ? Buffer.from(body.toString("utf8").replaceAll(API_URL_STAND_IN, apiUrl)) : body);
   const server: Server = createServer(async (req, res) => {
     const path = new URL(req.url ?? "/", "http://page").pathname;
     const file = normalize(join(outDir, path === "/" ? "index.html" : path));
@@ -43,7 +35,7 @@ export async function serveBuild(apiUrl: string): Promise<StaticBuild> {
     const page = extname(file) === "" ? join(outDir, "index.html") : null;
     for (const candidate of page ? [file, page] : [file]) {
       try {
-        const body = await readFile(candidate);
+        const body = pointed(candidate, await readFile(candidate));
         res.writeHead(200, { "content-type": TYPES[extname(candidate)] ?? "application/octet-stream" }).end(body);
         return;
       } catch {
@@ -58,7 +50,6 @@ export async function serveBuild(apiUrl: string): Promise<StaticBuild> {
     origin: `http://127.0.0.1:${port}`,
     close: async () => {
       await new Promise<void>((resolve) => server.close(() => resolve()));
-      await rm(outDir, { recursive: true, force: true });
     },
   };
 }
