@@ -425,8 +425,21 @@ describe("note recording", () => {
   it("drops a recording under 600 ms as too short and sends nothing", async () => {
     const { page, doriId, borisToken } = await setUp();
     await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
-    await startRecording(page, VOICE);
-    await page.getByRole("button", { name: "Отправить запись" }).click();
+    await page.getByRole("button", { name: VOICE }).click();
+    // Sent from inside the page the moment it can be: a round trip of the test driver on a busy
+    // machine can by itself outlast the shortest note.
+    await page.evaluate(
+      () =>
+        new Promise<void>((done) => {
+          const press = () => {
+            const send = document.querySelector<HTMLButtonElement>('button[aria-label="Отправить запись"]:enabled');
+            if (send === null) return requestAnimationFrame(press);
+            send.click();
+            done();
+          };
+          press();
+        }),
+    );
     await page.getByText("Слишком короткая запись").waitFor();
     await barClosed(page);
     expect(uploads()).toEqual([]);
