@@ -165,6 +165,19 @@ describe("the chat list", () => {
     await expect.poll(() => rowIds(page)).toEqual([archived]);
   });
 
+  it("archives a chat from the menu a right click opens on its row, and the row fades out of the list", async () => {
+    const anna = person(server, "Анна", "anna");
+    const kept = server.control.seedChat({ type: "group", ownerId: anna.id, title: "Рабочая" }).id;
+    const old = server.control.seedChat({ type: "group", ownerId: anna.id, title: "Старая" }).id;
+    const { page } = await openPage(anna);
+    await expect.poll(async () => (await rowIds(page)).sort()).toEqual([kept, old].sort());
+    await row(page, old).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "В архив" }).click();
+    await expect.poll(() => rowIds(page)).toEqual([kept]);
+    await page.getByRole("radio", { name: "Архив" }).click();
+    await expect.poll(() => rowIds(page)).toEqual([old]);
+  });
+
   it("shows a pin and the dot for a pinned chat marked unread with nothing unread, and the badge alone for three unread", async () => {
     const anna = person(server, "Анна", "anna");
     const boris = person(server, "Борис", "boris");

@@ -1,6 +1,7 @@
 // Chat-list benchmark in the desktop window under Xvfb: 2,000 chats put into the query cache,
-// timed to the painted list; the list then scrolled from end to end, timing every frame; and the
-// web process's memory with the list shown against the page without it. Run by `make bench`.
+// timed to the painted list; the list then scrolled from end to end, timing every frame and
+// counting the CPU time each frame cost; and the web process's memory with the list shown
+// against the page without it, and again after the scroll. Run by `make bench`.
 //
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/chat_list_bench.mts [rounds]
 import { availableParallelism, loadavg } from "node:os";
@@ -8,7 +9,7 @@ import { resolve } from "node:path";
 import { z } from "zod";
 import { bundleProbe } from "../../e2e/native/support/bundle-probe";
 import { hostBinary, launchHost, waitForBridge } from "../../e2e/native/support/host";
-import { commandName, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
+import { commandName, cpuMs, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
 import type { Session } from "../../e2e/native/support/webdriver";
 
 const CHATS = Number(process.env.CHAT_LIST_BENCH_CHATS ?? 2_000);
@@ -53,13 +54,17 @@ async function call<T>(session: Session, schema: z.ZodType<T>, operation: string
   }
 }
 
+/** The engine's web processes under the host. */
+function webPids(hostPid: number): number[] {
+  // /proc/*/comm holds 15 characters: "WebKitWebProces".
+  return descendants(hostPid).filter((pid) => /^WebKitWebProc/.test(commandName(pid)));
+}
+
 /** The web processes' memory, in MiB: resident, and proportional to what is shared. */
 function webMemory(hostPid: number): { rss: number; pss: number } {
   let rss = 0;
   let pss = 0;
-  for (const pid of descendants(hostPid)) {
-    // /proc/*/comm holds 15 characters: "WebKitWebProces".
-    if (!/^WebKitWebProc/.test(commandName(pid))) continue;
+  for (const pid of webPids(hostPid)) {
     const memory = memoryKiB(pid);
     rss += memory.rss;
     pss += memory.pss;
@@ -67,9 +72,20 @@ function webMemory(hostPid: number): { rss: number; pss: number } {
   return { rss: rss / 1024, pss: pss / 1024 };
 }
 
+/**
+ * CPU time spent so far by the web processes (the page's script, style, layout and painting) and
+ * by the host (which puts the painted frames on the window). Unlike the frame times it hardly
+ * moves with what else runs on the machine.
+ */
+function cpuSpent(hostPid: number): { web: number; host: number } {
+  return { web: webPids(hostPid).reduce((sum, pid) => sum + cpuMs(pid), 0), host: cpuMs(hostPid) };
+}
+
+const signed = (mib: number) => `${mib >= 0 ? "+" : ""}${mib.toFixed(1)}`;
+
 const settle = () => new Promise((done) => setTimeout(done, 1500));
 
-const probe = await bundleProbe(resolve(import.meta.dirname, "chat-list-probe.tsx"));
+const probe = await bundleProbe(resolve(import.meta.dirname, "chat-list-probe.tsx"), { production: true });
 const host = await launchHost();
 try {
   await waitForBridge(host.session);
@@ -81,29 +97,39 @@ try {
   const paints: number[] = [];
   const longest: number[] = [];
   const memories: { rss: number; pss: number }[] = [];
+  const cpuPerFrame: { web: number; host: number }[] = [];
   for (let round = 0; round < rounds; round++) {
     await settle();
     const before = webMemory(pid);
     const paint = await call(host.session, paintAnswer, "paint", CHATS);
+    await settle();
+    const shown = webMemory(pid);
+    const scrollFrom = cpuSpent(pid);
     const scroll = await call(host.session, scrollAnswer, "scroll", STEP_PX, SCROLL_BUDGET_MS);
+    const scrollTo = cpuSpent(pid);
+    const cpu = { web: (scrollTo.web - scrollFrom.web) / scroll.frames, host: (scrollTo.host - scrollFrom.host) / scroll.frames };
     await settle();
     const after = webMemory(pid);
-    const memory = { rss: after.rss - before.rss, pss: after.pss - before.pss };
+    const memory = { rss: shown.rss - before.rss, pss: shown.pss - before.pss };
+    const scrolled = { rss: after.rss - before.rss, pss: after.pss - before.pss };
     await call(host.session, z.unknown(), "unmount");
     paints.push(paint.ms);
     longest.push(scroll.longestMs);
     memories.push(memory);
+    cpuPerFrame.push(cpu);
     console.log(
       `round ${round + 1}: ${CHATS} chats in the cache to the painted list ${paint.ms.toFixed(1)} ms (${paint.rows} rows drawn); ` +
-        `scrolled ${scroll.scrolledPx >= scroll.heightPx - 1 ? "end to end" : `${((100 * scroll.scrolledPx) / scroll.heightPx).toFixed(0)} % of the way (time ran out)`} in ${scroll.frames} frames, longest ${scroll.longestMs.toFixed(1)} ms, ${scroll.over50} over 50 ms; ` +
-        `web process with the list ${memory.rss >= 0 ? "+" : ""}${memory.rss.toFixed(1)} MB RSS, ${memory.pss >= 0 ? "+" : ""}${memory.pss.toFixed(1)} MB PSS ` +
-        `(of ${after.rss.toFixed(1)} MB RSS)`,
+        `scrolled ${scroll.scrolledPx >= scroll.heightPx - 1 ? "end to end" : `${((100 * scroll.scrolledPx) / scroll.heightPx).toFixed(0)} % of the way (time ran out)`} in ${scroll.frames} frames, longest ${scroll.longestMs.toFixed(1)} ms, ${scroll.over50} over 50 ms, ` +
+        `CPU a frame ${cpu.web.toFixed(1)} ms in the web process and ${cpu.host.toFixed(1)} ms in the host; ` +
+        `web process with the list ${signed(memory.rss)} MB RSS, ${signed(memory.pss)} MB PSS (of ${shown.rss.toFixed(1)} MB RSS), ` +
+        `after the scroll ${signed(scrolled.rss)} MB RSS, ${signed(scrolled.pss)} MB PSS`,
     );
   }
   console.log(
     `median over ${rounds} rounds: first paint ${median(paints).toFixed(1)} ms (goal under 100 ms), ` +
       `longest scroll frame ${median(longest).toFixed(1)} ms (goal at most 50 ms), ` +
-      `memory for the list +${median(memories.map((m) => m.rss)).toFixed(1)} MB RSS, +${median(memories.map((m) => m.pss)).toFixed(1)} MB PSS; ` +
+      `CPU a scroll frame ${median(cpuPerFrame.map((c) => c.web)).toFixed(1)} ms web, ${median(cpuPerFrame.map((c) => c.host)).toFixed(1)} ms host, ` +
+      `memory for the list ${signed(median(memories.map((m) => m.rss)))} MB RSS, ${signed(median(memories.map((m) => m.pss)))} MB PSS; ` +
       `machine load ${loadavg()[0]!.toFixed(1)} on ${availableParallelism()} cores`,
   );
 } finally {

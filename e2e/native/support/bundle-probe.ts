@@ -4,8 +4,16 @@ import type { Session } from "./webdriver";
 
 const repoRoot = resolve(import.meta.dirname, "../../..");
 
+export interface ProbeOptions {
+  /**
+   * React and the other libraries in their production form, as the page's own build ships them:
+   * for a benchmark, whose figures would otherwise carry the development checks' cost.
+   */
+  production?: boolean;
+}
+
 /** Bundles a script of the page's own modules into one self-contained text to run in the host. */
-export async function bundleProbe(entry: string): Promise<string> {
+export async function bundleProbe(entry: string, { production = false }: ProbeOptions = {}): Promise<string> {
   const result = await build({
     entryPoints: [entry],
     bundle: true,
@@ -16,7 +24,12 @@ export async function bundleProbe(entry: string): Promise<string> {
     platform: "browser",
     target: "es2022",
     alias: { "@": resolve(repoRoot, "app/src") },
-    define: { __VEXO_APP_VERSION__: JSON.stringify("0.3.0"), "import.meta.env": "{}" },
+    define: {
+      __VEXO_APP_VERSION__: JSON.stringify("0.3.0"),
+      "import.meta.env": "{}",
+      // Unset, esbuild picks the development form for a bundle that is not minified.
+      ...(production ? { "process.env.NODE_ENV": JSON.stringify("production") } : {}),
+    },
     logLevel: "silent",
   });
   return result.outputFiles[0]!.text;

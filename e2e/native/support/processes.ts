@@ -73,3 +73,13 @@ export function memoryKiB(pid: number): { rss: number; pss: number } {
     pss: field(readOr(`/proc/${pid}/smaps_rollup`, ""), "Pss"),
   };
 }
+
+// Linux's USER_HZ: /proc/<pid>/stat counts CPU time in ticks of 10 ms.
+const TICK_MS = 10;
+
+/** CPU time the process has spent, user and system together, in milliseconds. */
+export function cpuMs(pid: number): number {
+  const fields = statFields(pid);
+  // utime and stime are the 14th and 15th fields of the line, 11 and 12 after the state.
+  return (Number(fields[11] ?? 0) + Number(fields[12] ?? 0)) * TICK_MS;
+}

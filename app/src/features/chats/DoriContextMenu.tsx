@@ -1,7 +1,8 @@
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import type { DoriSummary } from "@vexo/shared";
 import { Archive, ArchiveArrowUp, Bell, BellOff, MailOpen, MailDot, Pin, PinOff } from "lucide-react";
-import type { ReactElement } from "react";
+import { cloneElement, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent, type ReactElement } from "react";
+import { flushSync } from "react-dom";
 import { MUTE_FOREVER, isMuted, updateMyDori } from "@/lib/dori-actions";
 import { services } from "@/lib/services";
 import { menuContent, menuItem, menuSeparator } from "@/ui";
@@ -50,11 +51,44 @@ function MenuItems({ chat }: { chat: DoriSummary }) {
   );
 }
 
-/** A chat's menu, opened by a right click or a long press on the element it wraps. */
+/**
+ * A chat's menu, opened by a right click or a long press on the element it wraps.
+ *
+ * A long list scrolls thousands of rows past that nobody opens a menu on, so the menu's machinery
+ * is set up for a row only when a menu is asked for there: the gesture that asks is then handed to
+ * the row as it is drawn with its menu, as if the menu had been there from the start.
+ */
 export function DoriContextMenu({ chat, children }: { chat: DoriSummary; children: ReactElement }) {
+  const [armed, setArmed] = useState(false);
+  const drawn = useRef<HTMLElement | null>(null);
+
+  if (!armed) {
+    const arm = () => flushSync(() => setArmed(true));
+    return cloneElement(children, {
+      // A right click: the row takes its menu, and the same click goes to it once more.
+      onContextMenu: (event: ReactMouseEvent) => {
+        const native = event.nativeEvent;
+        const focused = document.activeElement === event.currentTarget;
+        // The engine's own menu must not open over ours.
+        event.preventDefault();
+        arm();
+        const row = drawn.current;
+        if (row === null) return;
+        if (focused) row.focus({ preventScroll: true });
+        row.dispatchEvent(new MouseEvent(native.type, native));
+      },
+      // A finger or a pen comes over the row before it presses: the row takes its menu then, so
+      // the press, its long hold and its tap all reach the row as it stays.
+      onPointerOver: (event: PointerEvent) => {
+        if (event.pointerType !== "mouse") arm();
+      },
+    });
+  }
+
   return (
     <ContextMenu.Root modal={false}>
-      <ContextMenu.Trigger asChild>{children}</ContextMenu.Trigger>
+      {/* The wrapped rows carry no ref of their own, so this one takes its place. */}
+      <ContextMenu.Trigger asChild>{cloneElement(children, { ref: drawn })}</ContextMenu.Trigger>
       <ContextMenu.Portal>
         <ContextMenu.Content className={menuContent} collisionPadding={8}>
           <MenuItems chat={chat} />

@@ -1,7 +1,6 @@
 import type { DoriSummary } from "@vexo/shared";
-import { AnimatePresence, motion } from "framer-motion";
 import { Archive, RefreshCw, Users } from "lucide-react";
-import { useMemo, useRef, type RefObject } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, type RefObject } from "react";
 import { useChats } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
 import { humanError } from "@/lib/api-error";
@@ -11,11 +10,13 @@ import { Button, EmptyState, Skeleton } from "@/ui";
 import { DoriContextMenu } from "./DoriContextMenu";
 import { DoriListItem } from "./DoriListItem";
 import { filterChats } from "./filter";
+import { MOVE_EASING, MOVE_MS, fadeOut, riseIn, rowTransform, useLeavingRows, type PlacedChat } from "./row-motion";
 import { useRowFocus, useWindowedRows } from "./windowed-rows";
 
 export const ROW_HEIGHT = 72;
 const PLACEHOLDER_ROWS = 8;
-const MOVE = { type: "tween", duration: 0.22, ease: "easeOut" } as const;
+// A row whose place changes (the order or the filter changed) glides there.
+const MOVING = `transform ${MOVE_MS}ms ${MOVE_EASING}`;
 
 function Placeholders() {
   return (
@@ -44,16 +45,54 @@ function useNewcomers(chats: readonly DoriSummary[], loaded: boolean) {
   return fresh;
 }
 
-/**
- * How a row leaves: scrolled out of the window it goes at once, a chat that left the list fades
- * and shrinks. The set of listed chats reaches a leaving row through the presence's `custom`.
- */
-function leaving(id: string) {
-  return {
-    gone: (listed: ReadonlySet<string>) =>
-      listed.has(id) ? { opacity: 0, transition: { duration: 0 } } : { opacity: 0, scale: 0.96, transition: MOVE },
-  };
+interface ChatRowProps {
+  chat: DoriSummary;
+  index: number;
+  active: boolean;
+  meId: string | undefined;
+  now: number;
+  /** New to the list: it rises in rather than being drawn in place. */
+  fresh?: boolean;
+  /** Its chat left the list: it fades where it was and takes no focus from the keys. */
+  leaving?: boolean;
 }
+
+/**
+ * One drawn row. Each step of a scroll moves the window by a few rows: the rows that stay get the
+ * same props and are not drawn again, so a step costs the rows that come into view.
+ */
+const ChatRow = memo(function ChatRow({ chat, index, active, meId, now, fresh = false, leaving = false }: ChatRowProps) {
+  const top = index * ROW_HEIGHT;
+  const element = useRef<HTMLLIElement>(null);
+  const arrival = useRef({ fresh, leaving, top });
+
+  useLayoutEffect(() => {
+    const { fresh: rising, leaving: going, top: at } = arrival.current;
+    if (element.current === null) return;
+    if (going) fadeOut(element.current, at);
+    else if (rising) riseIn(element.current, at);
+  }, []);
+
+  return (
+    <li
+      ref={element}
+      className="absolute inset-x-0 top-0 py-0.5"
+      style={{ height: ROW_HEIGHT, transform: rowTransform(top), transition: MOVING }}
+      data-leaving={leaving || undefined}
+    >
+      <DoriContextMenu chat={chat}>
+        <DoriListItem
+          chat={chat}
+          active={active}
+          meId={meId}
+          now={now}
+          data-row={leaving ? undefined : index}
+          onClick={() => useUi.getState().openDori(chat.id)}
+        />
+      </DoriContextMenu>
+    </li>
+  );
+});
 
 /** The account's chats the filter and the search leave; only the rows in view are drawn. */
 export function DoriList({ scroller }: { scroller: RefObject<HTMLElement> }) {
@@ -70,6 +109,11 @@ export function DoriList({ scroller }: { scroller: RefObject<HTMLElement> }) {
   const { range, reveal } = useWindowedRows(shown.length, ROW_HEIGHT, scroller, list);
   const onKeyDown = useRowFocus(shown.length, list, reveal);
   const stillListed = useMemo(() => new Set(shown.map((chat) => chat.id)), [shown]);
+  const drawn = useMemo<PlacedChat[]>(
+    () => shown.slice(range.start, range.end).map((chat, offset) => ({ chat, index: range.start + offset })),
+    [shown, range.start, range.end],
+  );
+  const leaving = useLeavingRows(drawn, stillListed);
 
   if (chats.isPending) return <Placeholders />;
   if (chats.isError && chats.data === undefined) {
@@ -107,7 +151,6 @@ export function DoriList({ scroller }: { scroller: RefObject<HTMLElement> }) {
     );
   }
 
-  const rows = shown.slice(range.start, range.end);
   return (
     <ul
       ref={list}
@@ -117,36 +160,20 @@ export function DoriList({ scroller }: { scroller: RefObject<HTMLElement> }) {
       style={{ height: shown.length * ROW_HEIGHT }}
       data-count={shown.length}
     >
-      <AnimatePresence initial={false} custom={stillListed}>
-        {rows.map((chat, offset) => {
-          const index = range.start + offset;
-          const top = index * ROW_HEIGHT;
-          return (
-            <motion.li
-              key={chat.id}
-              custom={stillListed}
-              className="absolute inset-x-0 top-0 py-0.5"
-              style={{ height: ROW_HEIGHT }}
-              initial={fresh.has(chat.id) ? { opacity: 0, y: top + 12 } : false}
-              animate={{ opacity: 1, y: top, scale: 1 }}
-              variants={leaving(chat.id)}
-              exit="gone"
-              transition={MOVE}
-            >
-              <DoriContextMenu chat={chat}>
-                <DoriListItem
-                  chat={chat}
-                  active={chat.id === activeDoriId}
-                  meId={meId}
-                  now={now}
-                  data-row={index}
-                  onClick={() => useUi.getState().openDori(chat.id)}
-                />
-              </DoriContextMenu>
-            </motion.li>
-          );
-        })}
-      </AnimatePresence>
+      {drawn.map(({ chat, index }) => (
+        <ChatRow
+          key={chat.id}
+          chat={chat}
+          index={index}
+          active={chat.id === activeDoriId}
+          meId={meId}
+          now={now}
+          fresh={fresh.has(chat.id)}
+        />
+      ))}
+      {leaving.map(({ chat, index }) => (
+        <ChatRow key={`leaving:${chat.id}`} chat={chat} index={index} active={chat.id === activeDoriId} meId={meId} now={now} leaving />
+      ))}
     </ul>
   );
 }

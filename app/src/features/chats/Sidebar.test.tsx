@@ -92,6 +92,20 @@ describe("the filter and the empty list", () => {
     expect(document.querySelectorAll("[data-chat-id]")).toHaveLength(1);
   });
 
+  it("lets a chat the filter leaves out fade where it was, out of the arrow keys' way, then go", async () => {
+    const { queryClient } = setUpScreens([group(1), summary({ id: chatId(2), type: "direct", title: "Вера", archivedAt: null }), group(3)]);
+    renderScreen(queryClient, <Sidebar />);
+    fireEvent.click(screen.getByRole("radio", { name: "Группы" }));
+    expect(row(chatId(2)).closest("li")?.hasAttribute("data-leaving")).toBe(true);
+    expect(row(chatId(2)).hasAttribute("data-row")).toBe(false);
+    const list = screen.getByRole("list", { name: "Список чатов" });
+    fireEvent.keyDown(list, { key: "ArrowDown" });
+    fireEvent.keyDown(list, { key: "ArrowDown" });
+    expect(document.activeElement).toBe(row(chatId(3)));
+    await waitFor(() => expect(document.querySelector(`[data-chat-id="${chatId(2)}"]`)).toBeNull());
+    expect(document.querySelector("[data-leaving]")).toBeNull();
+  });
+
   it("shows nothing of the list for a search that matches no chat, and Escape empties the search", () => {
     const { queryClient } = setUpScreens([group(1)]);
     renderScreen(queryClient, <Sidebar />);
@@ -151,6 +165,18 @@ describe("the context menu", () => {
     expect(items).toHaveLength(4);
     fireEvent.click(screen.getByRole("menuitem", { name: item }));
     await waitFor(() => expect(updateMine).toHaveBeenCalledWith(chatId(1), body));
+  });
+
+  it("opens on a long press of a finger as on a right click, on the row it was asked on", async () => {
+    const { queryClient } = setUpScreens([group(1), group(2, { pinnedAt: "2024-05-01T10:00:00Z" })]);
+    renderScreen(queryClient, <Sidebar />);
+    // A finger comes over the row, then holds it down.
+    fireEvent.pointerOver(row(chatId(2)), { pointerType: "touch" });
+    fireEvent.pointerDown(row(chatId(2)), { pointerType: "touch", clientX: 40, clientY: 90 });
+    expect(await screen.findByRole("menuitem", { name: "Открепить" }, { timeout: 2000 })).toBeTruthy();
+    expect(screen.queryByRole("menuitem", { name: "Закрепить" })).toBeNull();
+    // The row took its menu in place: the same chat, still the one row of its id.
+    expect(document.querySelectorAll(`[data-chat-id="${chatId(2)}"]`)).toHaveLength(1);
   });
 
   it("puts a refused pin back and says why", async () => {
