@@ -179,6 +179,8 @@ describe("members and roles", () => {
     await panel(page).getByRole("button", { name: "Действия: Вера" }).click();
     await page.getByRole("menuitem", { name: "Передать владение" }).click();
     await confirm.getByRole("button", { name: "Передать" }).click();
+    // The page behind a dialog is hidden from the accessibility tree until it has gone.
+    await confirm.waitFor({ state: "detached" });
     const row = (who: Me) => panel(page).locator(`[data-member="${who.id}"]`);
     await row(vera).getByText("владелец").waitFor();
     await row(anna).getByText("админ").waitFor();

@@ -426,16 +426,19 @@ describe("note recording", () => {
     const { page, doriId, borisToken } = await setUp();
     await page.evaluate((d) => window.mediaPage.composeNotes(d), doriId);
     await page.getByRole("button", { name: VOICE }).click();
-    // Sent from inside the page the moment it can be: a round trip of the test driver on a busy
-    // machine can by itself outlast the shortest note.
+    // Sent from inside the page 300 ms after recording began: past the recorder's first piece of
+    // data (every 250 ms; an empty file is another refusal) and short of 600 ms, which a round
+    // trip of the test driver on a busy machine could outlast by itself.
     await page.evaluate(
       () =>
         new Promise<void>((done) => {
           const press = () => {
             const send = document.querySelector<HTMLButtonElement>('button[aria-label="Отправить запись"]:enabled');
             if (send === null) return requestAnimationFrame(press);
-            send.click();
-            done();
+            setTimeout(() => {
+              send.click();
+              done();
+            }, 300);
           };
           press();
         }),

@@ -79,6 +79,29 @@ const hostElement = (script: string, args: unknown[] = []) => until(host.session
 const inHostRow = (text: string, label: string) =>
   hostElement(`return ${ROWS}.find((row) => row.textContent.includes(arguments[0]))?.querySelector('[aria-label="' + arguments[1] + '"]') ?? null;`, [text, label]);
 
+/**
+ * A row's hover action, once the pointer rests on the row: until then the row draws plain
+ * stand-ins for its actions, which the real ones replace as the pointer comes in.
+ */
+async function hostRowAction(text: string, label: string): Promise<ElementRef> {
+  const centre = (await until(
+    host.session,
+    `const row = ${ROWS}.find((row) => row.textContent.includes(arguments[0]));
+     if (!row) return null;
+     row.scrollIntoView({ block: "center" });
+     const box = row.getBoundingClientRect();
+     return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`,
+    [text],
+  )) as [number, number];
+  await host.session.movePointer(...centre);
+  return hostElement(
+    `const row = ${ROWS}.find((row) => row.textContent.includes(arguments[0]));
+     const action = row?.querySelector('[aria-label="' + arguments[1] + '"]');
+     return action && action.querySelector("svg") ? action : null;`,
+    [text, label],
+  );
+}
+
 const hostRealtime = () => host.session.execute(`return document.querySelector('[data-testid="app-shell"]')?.dataset.realtime ?? null;`);
 
 /** The ids of the rows the host's history shows, sorted. */
@@ -159,7 +182,7 @@ describe("the main road with the desktop host", () => {
     await expectReference(await host.session.screenshot(), referenceDir, "road-host-light", artifactsDir);
 
     // Anna answers Boris from the host; the quote names him and the server links the two.
-    await host.session.click(await inHostRow("Привет из браузера", "Ответить"));
+    await host.session.click(await hostRowAction("Привет из браузера", "Ответить"));
     await until(host.session, `return document.body.innerText.includes("Ответ Борис");`);
     await hostWrites("Отвечаю из приложения");
     const reply = bubble(boris, "Отвечаю из приложения");
