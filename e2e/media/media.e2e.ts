@@ -219,7 +219,8 @@ describe("note players", () => {
       [{ file: { type: "video", name: "clip.webm", ms: 1500 }, encrypted: false }],
     ]);
     const bars = (index: number) => message(page, index).getByRole("slider", { name: "Позиция" }).locator("span");
-    expect(await bars(0).count()).toBe(48);
+    // The players' module may still be on its way, frames of the same size standing in.
+    await expect.poll(() => bars(0).count()).toBe(48);
     expect(await bars(1).count()).toBe(64);
     expect(await message(page, 0).getByTestId("voice-clock").textContent()).toBe("0:02");
     // Notes load as soon as they are shown while auto-download is on; the video waits for a tap.
@@ -411,7 +412,8 @@ describe("note recording", () => {
 
     expect(await page.evaluate((d) => window.mediaPage.show(d), doriId)).toBe(1);
     const bars = message(page, 0).getByRole("slider", { name: "Позиция" }).locator("span");
-    expect(await bars.count()).toBe(64);
+    // The players' module may still be on its way, a frame of the same size standing in.
+    await expect.poll(() => bars.count()).toBe(64);
     await page.waitForFunction(() => document.querySelector("audio")?.src.startsWith("blob:") === true);
     await message(page, 0).getByRole("button", { name: "Слушать" }).click();
     await page.waitForFunction(() => {

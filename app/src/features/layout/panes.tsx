@@ -1,3 +1,4 @@
+import type { ComponentType, ReactNode } from "react";
 import { InfoPanelLoading } from "@/features/info/InfoPanelLoading";
 import type { MemberPickerProps } from "@/features/chats/MemberPicker";
 import { useCall } from "@/stores/call";
@@ -20,26 +21,31 @@ export const InfoPanel = lazyScreen(
   (props) => <InfoPanelLoading {...props} />,
 );
 
-const NewDoriScreen = lazyScreen(() => import("@/features/chats/NewDoriDialog").then((module) => module.NewDoriDialog));
-export function NewDoriDialog() {
-  const open = useUi((state) => state.newDoriOpen);
-  return (
-    <OnceAsked asked={open}>
-      <NewDoriScreen />
-    </OnceAsked>
-  );
+/**
+ * A screen that opens from state: not loaded before `useAsked` first answers true, then kept
+ * mounted so that it closes with its own animation.
+ */
+function shownOnceAsked(load: () => Promise<ComponentType>, useAsked: () => boolean): () => ReactNode {
+  const Screen = lazyScreen(load);
+  return function Shown() {
+    return (
+      <OnceAsked asked={useAsked()}>
+        <Screen />
+      </OnceAsked>
+    );
+  };
 }
 
+export const NewDoriDialog = shownOnceAsked(
+  () => import("@/features/chats/NewDoriDialog").then((module) => module.NewDoriDialog),
+  () => useUi((state) => state.newDoriOpen),
+);
+
 const settings = () => import("@/features/settings/Settings");
-const SettingsScreen = lazyScreen(() => settings().then((module) => module.SettingsDialog));
-export function SettingsDialog() {
-  const open = useUi((state) => state.settingsOpen);
-  return (
-    <OnceAsked asked={open}>
-      <SettingsScreen />
-    </OnceAsked>
-  );
-}
+export const SettingsDialog = shownOnceAsked(
+  () => settings().then((module) => module.SettingsDialog),
+  () => useUi((state) => state.settingsOpen),
+);
 /** The settings as a tab of the phone layout. */
 export const SettingsContent = lazyScreen(() => settings().then((module) => module.SettingsContent));
 
@@ -52,22 +58,12 @@ export function MemberPicker(props: MemberPickerProps) {
   );
 }
 
-const IncomingScreen = lazyScreen(() => import("@/features/calls/IncomingCall").then((module) => module.IncomingCall));
-export function IncomingCall() {
-  const ringing = useCall((state) => state.incoming !== null);
-  return (
-    <OnceAsked asked={ringing}>
-      <IncomingScreen />
-    </OnceAsked>
-  );
-}
+export const IncomingCall = shownOnceAsked(
+  () => import("@/features/calls/IncomingCall").then((module) => module.IncomingCall),
+  () => useCall((state) => state.incoming !== null),
+);
 
-const CallScreenLoaded = lazyScreen(() => import("@/features/calls/CallScreen").then((module) => module.CallScreen));
-export function CallScreen() {
-  const inCall = useCall((state) => state.active !== null);
-  return (
-    <OnceAsked asked={inCall}>
-      <CallScreenLoaded />
-    </OnceAsked>
-  );
-}
+export const CallScreen = shownOnceAsked(
+  () => import("@/features/calls/CallScreen").then((module) => module.CallScreen),
+  () => useCall((state) => state.active !== null),
+);
