@@ -7,6 +7,7 @@
 
 #include "command/dispatcher.hpp"
 #include "fault/contain.hpp"
+#include "net/http/body_buffer.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_answer.hpp"
 #include "shell/ipc_call.hpp"
@@ -216,7 +217,10 @@ void handle_checked(WebKitURISchemeRequest* request, Shell* shell, HandOver& han
     pending->body = adopt(body);
     // The engine does not hand on a body's length; the bridge names it, so the bytes get their
     // room once, where growing a string copies all read so far and for a moment holds it twice.
-    pending->bytes.reserve(
+    // Large room is backed by huge pages where the kernel offers them: filled 4 KiB at a time,
+    // a fresh 100 MiB took some 25,000 page faults, about half the time of reading the body.
+    http_body::presize(
+        pending->bytes,
         std::max(announced_body_room(pending->headers).value_or(kFirstRead), kFirstRead));
     read_more(std::move(pending), hand_over);
   } else {
