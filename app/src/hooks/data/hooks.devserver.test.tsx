@@ -150,9 +150,10 @@ describe("data hooks", () => {
       expect([...paths()].sort()).toEqual([chat, `${chat}/messages?limit=50`, `${chat}/receipts`]);
 
       // The screen's own reads find them in the cache.
-      const screen = renderHook(() => [useMessages(group.id), useDoriDetails(group.id), useReceipts(group.id)], { wrapper });
-      expect(screen.result.current.map((query) => query.isSuccess)).toEqual([true, true, true]);
-      expect(screen.result.current[0]?.data?.pages[0]?.items.map((m) => m.body)).toEqual(["привет"]);
+      const screen = renderHook(() => ({ history: useMessages(group.id), details: useDoriDetails(group.id), receipts: useReceipts(group.id) }), { wrapper });
+      const { history, details, receipts } = screen.result.current;
+      expect([history.isSuccess, details.isSuccess, receipts.isSuccess]).toEqual([true, true, true]);
+      expect(history.data?.pages[0]?.items.map((m) => m.body)).toEqual(["привет"]);
 
       // Back to it later: shown at once; the history and receipts, kept current by the events,
       // are not asked again (the details are, once stale, as the screen itself would).

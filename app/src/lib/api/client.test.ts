@@ -78,7 +78,7 @@ describe("ApiClient request", () => {
 
     // A request made while the page handles an event leaves before the handler returns.
     const first = api.request("GET", "/v1/me");
-    expect(requests.map((r) => r.headers.Authorization)).toEqual(["Bearer held-1"]);
+    expect(requests.map((r) => r.headers?.Authorization)).toEqual(["Bearer held-1"]);
     await first;
     expect(provider.getAccessToken).not.toHaveBeenCalled();
 
@@ -86,7 +86,7 @@ describe("ApiClient request", () => {
     const second = api.request("GET", "/v1/me");
     expect(requests).toHaveLength(1);
     await second;
-    expect(requests.map((r) => r.headers.Authorization)).toEqual(["Bearer held-1", "Bearer renewed-1"]);
+    expect(requests.map((r) => r.headers?.Authorization)).toEqual(["Bearer held-1", "Bearer renewed-1"]);
   });
 
   it.each([
