@@ -2,7 +2,7 @@ import type { DoriDetails, DoriSummary, Message } from "@vexo/shared";
 import { ArrowDown } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { patchMessage } from "@/cache";
-import { useMessages, useReceipts } from "@/hooks/data";
+import { useDoriDetails, useMessages, useReceipts } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
 import { humanError } from "@/lib/api-error";
 import { services } from "@/lib/services";
@@ -23,6 +23,7 @@ import { EmptyHistory, HistoryError, SkeletonBubbles, TypingBubble } from "./Lis
 import { nameOf } from "./names";
 import { rowContext } from "./row-props";
 import { buildRowParts, type Row } from "./rows";
+import { useCompanionsDue } from "./use-companions-due";
 import { TYPING_BLOCK, useListWindow } from "./use-list-window";
 
 // Forwarding loads the first time a message is forwarded.
@@ -41,11 +42,16 @@ export interface MessageListProps {
 }
 
 /** The history of one chat; the conversation mounts one per chat, so its state starts afresh. */
-export function MessageList({ doriId, summary, details }: MessageListProps) {
+export function MessageList({ doriId, summary, details: shownDetails }: MessageListProps) {
   const me = useSession((s) => s.me);
   const meId = me?.id ?? "";
   const history = useMessages(doriId);
-  const receipts = useReceipts(doriId).data;
+  const receiptsQuery = useReceipts(doriId);
+  const receipts = receiptsQuery.data;
+  // The list reads the details itself too: they may be in before the conversation around it has
+  // been told, and the first page is drawn with them (useCompanionsDue).
+  const detailsQuery = useDoriDetails(doriId);
+  const details = detailsQuery.data ?? shownDetails;
   const allOutbox = useOutbox((s) => s.items);
   const outbox = useMemo(() => allOutbox.filter((item) => item.doriId === doriId), [allOutbox, doriId]);
   const typing = useTyping(doriId, me?.id);
@@ -53,8 +59,18 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
   const now = useNow();
   const today = useMemo(() => new Date(now).setHours(0, 0, 0, 0), [now]);
 
-  const names = useMemo(() => nameOf(details, me, summary), [details, me, summary]);
-  const ctx = useMemo(() => rowContext(summary, details, meId, names), [summary, details, meId, names]);
+  // The summary is a new object whenever the chat's line in the list changes (its unread count
+  // once it is read, its last message): the rows follow only the parts of it they show.
+  const peer = summary?.peer;
+  const names = useMemo(() => nameOf(details, me, peer === undefined ? undefined : { peer }), [details, me, peer]);
+  const shown = summary === undefined ? undefined : { type: summary.type, role: summary.role, title: summary.title };
+  const ctx = useMemo(
+    () => rowContext(shown, details, meId, names),
+    [shown?.type, shown?.role, shown?.title, details, meId, names],
+  );
+
+  const companionsDue = useCompanionsDue(history.data !== undefined, [detailsQuery, receiptsQuery]);
+  const firstPageLoading = history.isPending || companionsDue;
 
   const pages = history.data?.pages;
   const pageParams = history.data?.pageParams;
@@ -194,12 +210,12 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
       root.removeEventListener("scroll", onScroll);
     };
     // The sentinel is there only once the first page is; its arrival re-arms the observer too.
-  }, [hasNextPage, isFetchingNextPage, isFetchNextPageError, fetchNextPage, history.isPending, empty]);
+  }, [hasNextPage, isFetchingNextPage, isFetchNextPageError, fetchNextPage, firstPageLoading, empty]);
 
   // A jump set by the message search: load pages until the message is there, at most 20 by itself.
   const jumpLoads = useRef(0);
   useEffect(() => {
-    if (jump === null || jump.doriId !== doriId || history.isPending) return;
+    if (jump === null || jump.doriId !== doriId || firstPageLoading) return;
     const step = jumpStep({
       loaded: chunks.some((chunk) => chunk.items.some((item) => item.row.message.id === jump.messageId)),
       hasNextPage,
@@ -218,7 +234,7 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
       useUi.getState().clearJump();
       toast("Сообщение не найдено в истории", "info");
     }
-  }, [jump, doriId, chunks, hasNextPage, isFetchingNextPage, history.isPending, fetchNextPage, highlight]);
+  }, [jump, doriId, chunks, hasNextPage, isFetchingNextPage, firstPageLoading, fetchNextPage, highlight]);
 
   const unread = summary?.unreadCount ?? 0;
   const encrypted = summary?.isE2ee ?? details?.isE2ee ?? false;
@@ -237,7 +253,7 @@ export function MessageList({ doriId, summary, details }: MessageListProps) {
         <div ref={blocks.track(TYPING_BLOCK)} className="shrink-0">
           {typing.length > 0 ? <TypingBubble /> : null}
         </div>
-        {history.isPending ? (
+        {firstPageLoading ? (
           <SkeletonBubbles />
         ) : firstPageFailed ? (
           <HistoryError text={humanError(history.error)} />

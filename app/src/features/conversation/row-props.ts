@@ -18,7 +18,7 @@ export interface RowContext {
 }
 
 export function rowContext(
-  summary: DoriSummary | undefined,
+  summary: Pick<DoriSummary, "type" | "role" | "title"> | undefined,
   details: DoriDetails | undefined,
   meId: string,
   nameOf: NameOf,

@@ -1,4 +1,5 @@
 import { AnimatePresence, motion } from "framer-motion";
+import { useShownDori } from "@/hooks/data";
 import { useSettings } from "@/stores/settings";
 import { useUi } from "@/stores/ui";
 import { CompactShell } from "./CompactShell";
@@ -9,7 +10,7 @@ import { useGlobalShortcuts } from "./useGlobalShortcuts";
 
 function MainPane() {
   const preview = useUi((state) => state.preview);
-  const doriId = useUi((state) => state.activeDoriId);
+  const doriId = useShownDori(useUi((state) => state.activeDoriId));
   if (preview !== null) return <DoriPreviewView key={`${preview.kind}:${preview.value}`} preview={preview} />;
   if (doriId !== null) return <Conversation key={doriId} doriId={doriId} />;
   return <NoDoriSelected />;

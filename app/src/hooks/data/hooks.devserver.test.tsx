@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, renderHook, waitFor } from "@testing-library/react";
+import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { seededAccount, startTestServer } from "../../../../devserver/src/testing/harness";
@@ -8,8 +8,19 @@ import { createServices } from "@/lib/services";
 import { REFRESH_KEY } from "@/lib/session";
 import { memoryBinding, memoryStore, testPlatform } from "@/lib/testing/test-platform";
 import { useRealtime } from "@/stores/realtime";
+import { useUi } from "@/stores/ui";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { useChats, useDoriDetails, useDoriSummary, useMessages, usePresence, useReceipts } from ".";
+import {
+  OPENING_HOLD_MS,
+  useChats,
+  useDoriDetails,
+  useDoriSummary,
+  useMessages,
+  useOpeningReads,
+  usePresence,
+  useReceipts,
+  useShownDori,
+} from ".";
 
 // The hooks as screens use them, over the composition root's REST client against the
 // development server. Plain chats only: encrypted ones are read in the Node suite next door.
@@ -17,6 +28,7 @@ import { useChats, useDoriDetails, useDoriSummary, useMessages, usePresence, use
 afterEach(() => {
   cleanup();
   useRealtime.setState({ presence: {} });
+  useUi.getState().reset();
 });
 
 async function signedInPage() {
@@ -119,5 +131,51 @@ describe("data hooks", () => {
     await waitFor(() => expect(paths().some((p) => p.startsWith("/v1/presence"))).toBe(true));
     await new Promise((resolve) => setTimeout(resolve, 30));
     expect(result.current).toEqual({ userId: anna.me.id, online: true, lastSeenAt: null });
+  });
+
+  describe("opening a chat", () => {
+    const opening = () => {
+      useOpeningReads();
+      return useShownDori(useUi((state) => state.activeDoriId));
+    };
+
+    it("asks for its history, details and receipts once as it is chosen, and shows it when they are in", async () => {
+      const { server, anna, group, wrapper, paths } = await signedInPage();
+      server.control.seedMessage({ doriId: group.id, senderId: anna.me.id, body: "привет" });
+      const { result } = renderHook(opening, { wrapper });
+      act(() => useUi.getState().openDori(group.id));
+      expect(result.current).toBeNull();
+      await waitFor(() => expect(result.current).toBe(group.id));
+      const chat = `/v1/chats/${group.id}`;
+      expect([...paths()].sort()).toEqual([chat, `${chat}/messages?limit=50`, `${chat}/receipts`]);
+
+      // The screen's own reads find them in the cache.
+      const screen = renderHook(() => ({ history: useMessages(group.id), details: useDoriDetails(group.id), receipts: useReceipts(group.id) }), { wrapper });
+      const { history, details, receipts } = screen.result.current;
+      expect([history.isSuccess, details.isSuccess, receipts.isSuccess]).toEqual([true, true, true]);
+      expect(history.data?.pages[0]?.items.map((m) => m.body)).toEqual(["привет"]);
+
+      // Back to it later: shown at once; the history and receipts, kept current by the events,
+      // are not asked again (the details are, once stale, as the screen itself would).
+      act(() => useUi.getState().openDori(null));
+      expect(result.current).toBeNull();
+      act(() => useUi.getState().openDori(group.id));
+      expect(result.current).toBe(group.id);
+      expect(paths().filter((p) => p.startsWith(`${chat}/`))).toHaveLength(2);
+    });
+
+    it("shows a chat whose history is slow after the hold, with its skeletons", async () => {
+      const { server, group, wrapper } = await signedInPage();
+      server.control.delay("chats.history", 2_000);
+      const { result } = renderHook(() => ({ shown: opening(), history: useMessages(group.id) }), { wrapper });
+      const chosenAt = performance.now();
+      act(() => useUi.getState().openDori(group.id));
+      await waitFor(() => expect(result.current.shown).toBe(group.id));
+      const held = performance.now() - chosenAt;
+      expect(held).toBeGreaterThanOrEqual(OPENING_HOLD_MS - 5);
+      expect(held).toBeLessThan(1_500);
+      expect(result.current.history.isPending).toBe(true);
+      server.control.clearSwitches();
+    });
   });
 });

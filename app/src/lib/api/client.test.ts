@@ -70,6 +70,25 @@ describe("ApiClient request", () => {
     if (auth === false) expect(provider?.getAccessToken).not.toHaveBeenCalled();
   });
 
+  it("sends at once with a token at hand, and waits for one only when there is none", async () => {
+    const { http, requests } = fakeHttp(answer(204), answer(204));
+    let held: string | null = "held-1";
+    const provider = { ...tokens("renewed-1"), heldAccessToken: vi.fn(() => held) } satisfies TokenProvider;
+    const api = client(http, provider);
+
+    // A request made while the page handles an event leaves before the handler returns.
+    const first = api.request("GET", "/v1/me");
+    expect(requests.map((r) => r.headers?.Authorization)).toEqual(["Bearer held-1"]);
+    await first;
+    expect(provider.getAccessToken).not.toHaveBeenCalled();
+
+    held = null;
+    const second = api.request("GET", "/v1/me");
+    expect(requests).toHaveLength(1);
+    await second;
+    expect(requests.map((r) => r.headers?.Authorization)).toEqual(["Bearer held-1", "Bearer renewed-1"]);
+  });
+
   it.each([
     { query: undefined, url: "/v1/search" },
     { query: {}, url: "/v1/search" },

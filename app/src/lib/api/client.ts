@@ -107,7 +107,9 @@ export class ApiClient {
     const hasBody = options.body !== undefined;
     if (hasBody) setHeader(headers, "Content-Type", "application/json");
     if (auth && this.tokens) {
-      const token = await this.tokens.getAccessToken();
+      // A token at hand is used without waiting: a request made while the page handles an event
+      // (a chat chosen) then leaves before the event's own rendering rather than after it.
+      const token = this.tokens.heldAccessToken?.() ?? (await this.tokens.getAccessToken());
       if (token) setHeader(headers, "Authorization", `Bearer ${token}`);
     }
 

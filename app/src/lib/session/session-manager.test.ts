@@ -45,9 +45,12 @@ describe("SessionManager access token", () => {
   ])("with $left ms of life left renews: $renews", async ({ left, renews }) => {
     const t = setup([jsonAnswer(200, tokens(2))]);
     await t.session.adopt(tokens(1, left));
+    // The token at hand is the one a request may use without waiting; none once it is due.
+    expect(t.session.heldAccessToken()).toBe(renews ? null : "access-1");
     const token = await t.session.getAccessToken();
     expect(token).toBe(renews ? "access-2" : "access-1");
     expect(t.refreshes()).toHaveLength(renews ? 1 : 0);
+    expect(t.session.heldAccessToken()).toBe(token);
   });
 
   it("joins ten concurrent callers into one renewal and sends them all the same token", async () => {

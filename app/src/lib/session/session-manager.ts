@@ -56,6 +56,7 @@ export class SessionManager {
     this.locks = options.locks === undefined ? defaultLocks() : options.locks;
     options.api.client.setTokenProvider({
       getAccessToken: () => this.getAccessToken(),
+      heldAccessToken: () => this.heldAccessToken(),
       onUnauthorized: () => this.refresh(true),
     });
   }
@@ -78,9 +79,13 @@ export class SessionManager {
   }
 
   async getAccessToken(): Promise<string | null> {
+    return this.heldAccessToken() ?? this.refresh();
+  }
+
+  /** The access token while it is still good for a while; null once it is due for renewal. */
+  heldAccessToken(): string | null {
     const held = this.access;
-    if (held && held.expiresAt - EARLY_REFRESH_MS > this.now()) return held.token;
-    return this.refresh();
+    return held && held.expiresAt - EARLY_REFRESH_MS > this.now() ? held.token : null;
   }
 
   refresh(force = false): Promise<string | null> {
