@@ -104,9 +104,15 @@ window.chatListBench = {
   },
 
   async paint(count) {
+    // The list is drawn over the page's plain background, as in the messenger's layout. The
+    // page's own screen (the signed-out welcome, three radial gradients over the whole window)
+    // stays out of it: drawn under the list, it was painted again with every frame of the
+    // scroll, some 10 ms of the web process a frame that the messenger never pays.
+    const page = document.getElementById("root");
+    if (page !== null) page.style.display = "none";
     const host = document.createElement("div");
     host.id = "chat-list-bench";
-    host.style.cssText = "position:fixed;inset:0;z-index:100;width:340px;background:var(--bg)";
+    host.style.cssText = "position:fixed;inset:0;z-index:100;width:340px";
     document.body.append(host);
     root = createRoot(host);
     root.render(
@@ -158,6 +164,7 @@ window.chatListBench = {
     root?.unmount();
     root = null;
     document.getElementById("chat-list-bench")?.remove();
+    document.getElementById("root")?.style.removeProperty("display");
     queryClient.removeQueries({ queryKey: keys.chats });
   },
 };
