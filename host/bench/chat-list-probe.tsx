@@ -88,7 +88,10 @@ declare global {
        * Scrolls from the top to the end, `step` pixels a frame: the longest frame and the frame
        * count. A machine too slow to reach the end within `budgetMs` stops there and says how far.
        */
-      scroll(step: number, budgetMs: number): Promise<{ longestMs: number; frames: number; over50: number; scrolledPx: number; heightPx: number }>;
+      scroll(
+        step: number,
+        budgetMs: number,
+      ): Promise<{ longestMs: number; medianMs: number; frames: number; over50: number; slowAt: number[]; scrolledPx: number; heightPx: number }>;
       unmount(): void;
     };
   }
@@ -143,6 +146,10 @@ window.chatListBench = {
     let longestMs = 0;
     let frames = 0;
     let over50 = 0;
+    // Which frames were slow tells a cold start, a boundary of the list or a pause of the
+    // collector from the machine's own hiccups.
+    const slowAt: number[] = [];
+    const times: number[] = [];
     let stuck = 0;
     const began = performance.now();
     while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1 && performance.now() - began < budgetMs) {
@@ -155,9 +162,15 @@ window.chatListBench = {
       last = now;
       frames += 1;
       longestMs = Math.max(longestMs, frame);
-      if (frame > 50) over50 += 1;
+      times.push(frame);
+      if (frame > 50) {
+        over50 += 1;
+        if (slowAt.length < 12) slowAt.push(frames - 1);
+      }
     }
-    return { longestMs, frames, over50, scrolledPx: scroller.scrollTop + scroller.clientHeight, heightPx: scroller.scrollHeight };
+    times.sort((a, b) => a - b);
+    const medianMs = times[Math.floor(times.length / 2)] ?? 0;
+    return { longestMs, medianMs, frames, over50, slowAt, scrolledPx: scroller.scrollTop + scroller.clientHeight, heightPx: scroller.scrollHeight };
   },
 
   unmount() {
