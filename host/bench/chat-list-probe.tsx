@@ -110,7 +110,7 @@ window.chatListBench = {
     // The list is drawn over the page's plain background, as in the messenger's layout. The
     // page's own screen (the signed-out welcome, three radial gradients over the whole window)
     // stays out of it: drawn under the list, it was painted again with every frame of the
-    // scroll, some 10 ms of the web process a frame that the messenger never pays.
+    // scroll, 7–10 ms of the web process a frame that the messenger never pays.
     const page = document.getElementById("root");
     if (page !== null) page.style.display = "none";
     const host = document.createElement("div");
