@@ -85,8 +85,9 @@ declare global {
       /** Mounts the list empty, then puts the chats in the cache: milliseconds to the painted list. */
       paint(count: number): Promise<{ ms: number; rows: number }>;
       /**
-       * Scrolls from the top to the end, `step` pixels a frame: the longest frame and the frame
-       * count. A machine too slow to reach the end within `budgetMs` stops there and says how far.
+       * Scrolls from the top to the end, `step` pixels a frame: the frame count, the median and
+       * longest frame, and how many frames took over 50 ms with the numbers of the first twelve.
+       * A machine too slow to reach the end within `budgetMs` stops there and says how far.
        */
       scroll(
         step: number,
