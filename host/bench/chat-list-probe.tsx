@@ -85,10 +85,14 @@ declare global {
       /** Mounts the list empty, then puts the chats in the cache: milliseconds to the painted list. */
       paint(count: number): Promise<{ ms: number; rows: number }>;
       /**
-       * Scrolls from the top to the end, `step` pixels a frame: the longest frame and the frame
-       * count. A machine too slow to reach the end within `budgetMs` stops there and says how far.
+       * Scrolls from the top to the end, `step` pixels a frame: the frame count, the median and
+       * longest frame, and how many frames took over 50 ms with the numbers of the first twelve.
+       * A machine too slow to reach the end within `budgetMs` stops there and says how far.
        */
-      scroll(step: number, budgetMs: number): Promise<{ longestMs: number; frames: number; over50: number; scrolledPx: number; heightPx: number }>;
+      scroll(
+        step: number,
+        budgetMs: number,
+      ): Promise<{ longestMs: number; medianMs: number; frames: number; over50: number; slowAt: number[]; scrolledPx: number; heightPx: number }>;
       unmount(): void;
     };
   }
@@ -104,9 +108,15 @@ window.chatListBench = {
   },
 
   async paint(count) {
+    // The list is drawn over the page's plain background, as in the messenger's layout. The
+    // page's own screen (the signed-out welcome, three radial gradients over the whole window)
+    // stays out of it: drawn under the list, it was painted again with every frame of the
+    // scroll, 7–10 ms of the web process a frame that the messenger never pays.
+    const page = document.getElementById("root");
+    if (page !== null) page.style.display = "none";
     const host = document.createElement("div");
     host.id = "chat-list-bench";
-    host.style.cssText = "position:fixed;inset:0;z-index:100;width:340px;background:var(--bg)";
+    host.style.cssText = "position:fixed;inset:0;z-index:100;width:340px";
     document.body.append(host);
     root = createRoot(host);
     root.render(
@@ -137,6 +147,10 @@ window.chatListBench = {
     let longestMs = 0;
     let frames = 0;
     let over50 = 0;
+    // Which frames were slow tells a cold start, a boundary of the list or a pause of the
+    // collector from the machine's own hiccups.
+    const slowAt: number[] = [];
+    const times: number[] = [];
     let stuck = 0;
     const began = performance.now();
     while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1 && performance.now() - began < budgetMs) {
@@ -149,15 +163,22 @@ window.chatListBench = {
       last = now;
       frames += 1;
       longestMs = Math.max(longestMs, frame);
-      if (frame > 50) over50 += 1;
+      times.push(frame);
+      if (frame > 50) {
+        over50 += 1;
+        if (slowAt.length < 12) slowAt.push(frames - 1);
+      }
     }
-    return { longestMs, frames, over50, scrolledPx: scroller.scrollTop + scroller.clientHeight, heightPx: scroller.scrollHeight };
+    times.sort((a, b) => a - b);
+    const medianMs = times[Math.floor(times.length / 2)] ?? 0;
+    return { longestMs, medianMs, frames, over50, slowAt, scrolledPx: scroller.scrollTop + scroller.clientHeight, heightPx: scroller.scrollHeight };
   },
 
   unmount() {
     root?.unmount();
     root = null;
     document.getElementById("chat-list-bench")?.remove();
+    document.getElementById("root")?.style.removeProperty("display");
     queryClient.removeQueries({ queryKey: keys.chats });
   },
 };

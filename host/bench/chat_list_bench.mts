@@ -18,7 +18,15 @@ const STEP_PX = 240;
 const rounds = Math.max(1, Number(process.argv[2] ?? 3));
 
 const paintAnswer = z.object({ ms: z.number(), rows: z.number() });
-const scrollAnswer = z.object({ longestMs: z.number(), frames: z.number(), over50: z.number(), scrolledPx: z.number(), heightPx: z.number() });
+const scrollAnswer = z.object({
+  longestMs: z.number(),
+  medianMs: z.number(),
+  frames: z.number(),
+  over50: z.number(),
+  slowAt: z.array(z.number()),
+  scrolledPx: z.number(),
+  heightPx: z.number(),
+});
 // A scroll that has not reached the end by then stops and reports how far it came.
 const SCROLL_BUDGET_MS = 90_000;
 
@@ -119,7 +127,8 @@ try {
     cpuPerFrame.push(cpu);
     console.log(
       `round ${round + 1}: ${CHATS} chats in the cache to the painted list ${paint.ms.toFixed(1)} ms (${paint.rows} rows drawn); ` +
-        `scrolled ${scroll.scrolledPx >= scroll.heightPx - 1 ? "end to end" : `${((100 * scroll.scrolledPx) / scroll.heightPx).toFixed(0)} % of the way (time ran out)`} in ${scroll.frames} frames, longest ${scroll.longestMs.toFixed(1)} ms, ${scroll.over50} over 50 ms, ` +
+        `scrolled ${scroll.scrolledPx >= scroll.heightPx - 1 ? "end to end" : `${((100 * scroll.scrolledPx) / scroll.heightPx).toFixed(0)} % of the way (time ran out)`} in ${scroll.frames} frames, median ${scroll.medianMs.toFixed(1)} ms, longest ${scroll.longestMs.toFixed(1)} ms, ` +
+        `${scroll.over50} over 50 ms${scroll.over50 > 0 ? ` (frames ${scroll.slowAt.join(", ")}${scroll.over50 > scroll.slowAt.length ? ", …" : ""})` : ""}, ` +
         `CPU a frame ${cpu.web.toFixed(1)} ms in the web process and ${cpu.host.toFixed(1)} ms in the host; ` +
         `web process with the list ${signed(memory.rss)} MB RSS, ${signed(memory.pss)} MB PSS (of ${shown.rss.toFixed(1)} MB RSS), ` +
         `after the scroll ${signed(scrolled.rss)} MB RSS, ${signed(scrolled.pss)} MB PSS`,

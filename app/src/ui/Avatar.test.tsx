@@ -76,6 +76,22 @@ describe("Avatar", () => {
     expect(container.querySelector("img")?.getAttribute("src")).toBe("blob:new");
   });
 
+  it("shows an image resolved before in its first draw, and asks for it again under other services", async () => {
+    const pending = deferredResolver();
+    const first = render(<Avatar id="u" name="Анна" src="https://x/a.jpg" />);
+    await act(async () => pending.get("https://x/a.jpg")!("blob:a"));
+    first.unmount();
+    pending.clear();
+    const again = render(<Avatar id="u" name="Анна" src="https://x/a.jpg" />);
+    expect(again.container.querySelector("img")?.getAttribute("src")).toBe("blob:a");
+    expect(pending.size).toBe(0);
+    again.unmount();
+    const fresh = deferredResolver();
+    const other = render(<Avatar id="u" name="Анна" src="https://x/a.jpg" />);
+    expect(other.container.querySelector("img")).toBeNull();
+    expect([...fresh.keys()]).toEqual(["https://x/a.jpg"]);
+  });
+
   it("keeps the initials when the image cannot be resolved", async () => {
     provideAvatarServices({ mediaSrc: () => Promise.reject(new Error("download failed")) });
     const { container } = render(<Avatar id="u" name="Анна" src="https://x/a.jpg" />);

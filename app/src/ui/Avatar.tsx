@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { avatarServices } from "./avatarServices";
+import { avatarServices, type AvatarServices } from "./avatarServices";
 import { cn } from "./cn";
 import { initials } from "./initials";
 
@@ -49,27 +49,52 @@ export interface AvatarProps {
   className?: string;
 }
 
+// Addresses already resolved, by image URL, for each set of services: an avatar drawn again (a
+// row of a long list scrolled back into view) shows its image in its first draw, not its initials
+// for a frame and then a second draw. The oldest answers go first past the limit.
+const RESOLVED_LIMIT = 512;
+const resolvedBy = new WeakMap<AvatarServices, Map<string, string>>();
+
+function resolvedAddresses(services: AvatarServices): Map<string, string> {
+  let known = resolvedBy.get(services);
+  if (known === undefined) {
+    known = new Map();
+    resolvedBy.set(services, known);
+  }
+  return known;
+}
+
+function remember(known: Map<string, string>, src: string, url: string) {
+  known.delete(src);
+  known.set(src, url);
+  if (known.size > RESOLVED_LIMIT) known.delete(known.keys().next().value!);
+}
+
 /** The displayable address for `src`, or null until it has arrived (or when it failed). */
 function useResolvedSrc(src: string | null | undefined): string | null {
+  const services = avatarServices();
+  const known = src ? resolvedAddresses(services).get(src) : undefined;
   const [resolved, setResolved] = useState<{ src: string; url: string } | null>(null);
   useEffect(() => {
     if (!src) return;
+    const addresses = resolvedAddresses(services);
+    if (addresses.has(src)) return;
     let current = true;
-    avatarServices()
-      .mediaSrc(src)
-      .then(
-        (url) => {
-          if (current) setResolved({ src, url });
-        },
-        () => {
-          if (current) setResolved(null);
-        },
-      );
+    services.mediaSrc(src).then(
+      (url) => {
+        remember(addresses, src, url);
+        if (current) setResolved({ src, url });
+      },
+      () => {
+        if (current) setResolved(null);
+      },
+    );
     return () => {
       current = false;
     };
-  }, [src]);
-  return src && resolved?.src === src ? resolved.url : null;
+  }, [src, services]);
+  if (!src) return null;
+  return resolved?.src === src ? resolved.url : (known ?? null);
 }
 
 export function Avatar({ id, name = "", src, size = "md", online = false, deleted = false, className }: AvatarProps) {

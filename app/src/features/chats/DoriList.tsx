@@ -34,14 +34,22 @@ function Placeholders() {
   );
 }
 
-/** Chats that were in the list before are drawn where they are; chats new to it rise in. */
-function useNewcomers(chats: readonly DoriSummary[], loaded: boolean) {
-  const known = useRef<Set<string> | null>(null);
+const NO_NEWCOMERS: ReadonlySet<string> = new Set();
+
+/**
+ * Chats that were in the list before are drawn where they are; chats new to it rise in, in the
+ * draw where they first appear. A draw with the same list (every step of a scroll) compares
+ * nothing and allocates nothing: a set of thousands of ids a step kept the collector busy.
+ */
+function useNewcomers(chats: readonly DoriSummary[], loaded: boolean): ReadonlySet<string> {
+  const known = useRef<{ chats: readonly DoriSummary[]; ids: Set<string> } | null>(null);
+  if (!loaded) return NO_NEWCOMERS;
   const previous = known.current;
+  if (previous?.chats === chats) return NO_NEWCOMERS;
+  known.current = { chats, ids: new Set(chats.map((chat) => chat.id)) };
+  if (previous === null) return NO_NEWCOMERS;
   const fresh = new Set<string>();
-  if (!loaded) return fresh;
-  if (previous !== null) for (const chat of chats) if (!previous.has(chat.id)) fresh.add(chat.id);
-  known.current = new Set(chats.map((chat) => chat.id));
+  for (const chat of chats) if (!previous.ids.has(chat.id)) fresh.add(chat.id);
   return fresh;
 }
 

@@ -2,6 +2,7 @@ import type { DoriSummary } from "@vexo/shared";
 import { fixtures } from "@vexo/shared/fixtures";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { keys } from "@/cache";
 import { ME, PEER, msg, summary } from "@/cache/cache-fixture";
 import { ApiError } from "@/lib/api-error";
 import { MUTE_FOREVER } from "@/lib/dori-actions";
@@ -104,6 +105,47 @@ describe("the filter and the empty list", () => {
     expect(document.activeElement).toBe(row(chatId(3)));
     await waitFor(() => expect(document.querySelector(`[data-chat-id="${chatId(2)}"]`)).toBeNull());
     expect(document.querySelector("[data-leaving]")).toBeNull();
+  });
+
+  it("lets a chat new to the list rise in when it comes, and no row drawn again or scrolled to", async () => {
+    // jsdom has no animations: the rows' own calls are recorded by the chat each row shows.
+    const risen: string[] = [];
+    const animate = vi.fn(function (this: HTMLElement) {
+      risen.push(this.querySelector("[data-chat-id]")?.getAttribute("data-chat-id") ?? "");
+      return {} as Animation;
+    });
+    Object.defineProperty(HTMLElement.prototype, "animate", { value: animate, configurable: true });
+    try {
+      const chats = Array.from({ length: 40 }, (_, i) => group(i + 1));
+      const { queryClient } = setUpScreens(chats);
+      renderScreen(queryClient, <Sidebar />);
+      const list = screen.getByRole("list", { name: "Список чатов" });
+      // The cache tells its observers on a later turn.
+      const put = async (next: DoriSummary[]) => {
+        await act(async () => {
+          queryClient.setQueryData(keys.chats, { chats: next });
+          await new Promise((done) => setTimeout(done, 0));
+        });
+        expect(list.dataset.count).toBe(String(next.length));
+      };
+      expect(risen).toEqual([]);
+      await put([group(99), ...chats]);
+      expect(risen).toEqual([chatId(99)]);
+      // A chat that comes below the drawn rows, a row drawn again, then the scroll that brings
+      // the new chat and others in.
+      await put([group(99), ...chats, group(98)]);
+      act(() => useUi.getState().openDori(chatId(1)));
+      const scroller = document.querySelector<HTMLElement>('[data-part="scroller"]')!;
+      const top = 30 * 72;
+      Object.defineProperty(scroller, "scrollTop", { value: top, configurable: true });
+      vi.spyOn(list, "getBoundingClientRect").mockReturnValue(new DOMRect(0, -top, 300, 42 * 72));
+      act(() => void fireEvent.scroll(scroller));
+      expect(row(chatId(98))).toBeTruthy();
+      expect(row(chatId(99))).toBeNull();
+      expect(risen).toEqual([chatId(99)]);
+    } finally {
+      delete (HTMLElement.prototype as Partial<HTMLElement>).animate;
+    }
   });
 
   it("shows nothing of the list for a search that matches no chat, and Escape empties the search", () => {
