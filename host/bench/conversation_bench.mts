@@ -2,9 +2,11 @@
 // on this machine. The chat is opened (time until its first page is painted), then the list is
 // scrolled to the top, again on every frame, until the oldest message is drawn, which pages
 // through all 200 history pages as a reader dragging to the top would. Reported: time to the
-// first painted page, the longest and the 95th-percentile frame while paging, the engine's web
+// first painted page, the longest and the 95th-percentile frame while paging and the web
+// process's CPU time for it (steadier than frame times on a busy machine), the engine's web
 // process memory before opening, with the first page and at the end, against the size of the
-// messages themselves (their JSON as served).
+// messages themselves (their JSON as served); and the memory once more after 20 s left alone, in
+// which the engine may collect its garbage and give memory back by itself, labelled as such.
 //
 // Run in the desktop host, signed in through its own page and opening the chat from the chat
 // list. Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
@@ -13,12 +15,14 @@ import { z } from "zod";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { signInHostPage, until } from "../../e2e/native/support/conversation";
 import { hostBinary, launchHost, type RunningHost, waitForBridge } from "../../e2e/native/support/host";
-import { commandName, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
+import { commandName, cpuMs, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
 
 const MESSAGES = Number(process.env.CONVERSATION_BENCH_MESSAGES ?? 10_000);
 const PAGE_SIZE = 50;
 const PAGING_TIMEOUT_MS = Number(process.env.CONVERSATION_BENCH_TIMEOUT_MS ?? 10 * 60_000);
 const TITLE = "Десять тысяч";
+/** How long the engine is left alone before the last memory reading. */
+const SETTLE_MS = 20_000;
 
 const PHRASES = [
   "Доброе утро!",
@@ -35,6 +39,8 @@ interface Figures {
   openMs: number;
   frames: number[];
   pagingMs: number;
+  /** The web process's CPU time while paging, all its threads. */
+  pagingCpuMs: number;
   nodes: number;
 }
 
@@ -45,14 +51,19 @@ function percentile(values: number[], p: number): number {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)] ?? 0;
 }
 
-/** The engine's web process of the window: its resident and proportional memory in MiB. */
-function webProcessMiB(host: RunningHost): { rss: number; pss: number } {
+function webProcesses(host: RunningHost): number[] {
   const [root] = hostPids(hostBinary(), host.runtimeDir);
   if (root === undefined) throw new Error("the host process was not found");
-  const web = descendants(root).filter((pid) => commandName(pid).startsWith("WebKitWebProces"));
+  return descendants(root).filter((pid) => commandName(pid).startsWith("WebKitWebProces"));
+}
+
+const webProcessCpuMs = (host: RunningHost) => webProcesses(host).reduce((total, pid) => total + cpuMs(pid), 0);
+
+/** The engine's web process of the window: its resident and proportional memory in MiB. */
+function webProcessMiB(host: RunningHost): { rss: number; pss: number } {
   let rss = 0;
   let pss = 0;
-  for (const pid of web) {
+  for (const pid of webProcesses(host)) {
     const m = memoryKiB(pid);
     rss += m.rss;
     pss += m.pss;
@@ -77,7 +88,7 @@ async function openChat(host: RunningHost, title: string, newestId: string): Pro
 }
 
 /** Scrolls to the top on every frame until the oldest message is drawn, timing each frame. */
-async function pageToTop(host: RunningHost, oldestId: string): Promise<Omit<Figures, "openMs">> {
+async function pageToTop(host: RunningHost, oldestId: string): Promise<Omit<Figures, "openMs" | "pagingCpuMs">> {
   await host.session.execute(
     `const oldestId = arguments[0];
      const list = document.querySelector('[role="log"]');
@@ -136,7 +147,12 @@ async function seedChat(server: DevServer) {
   return { anna, chat, newest: ids.at(-1)!, oldest: ids[0]!, bytes };
 }
 
-function report(where: string, figures: Figures, memory: { idle: { rss: number; pss: number }; first: { rss: number; pss: number }; end: { rss: number; pss: number } }, bytes: number) {
+interface Memory {
+  rss: number;
+  pss: number;
+}
+
+function report(where: string, figures: Figures, memory: { idle: Memory; first: Memory; end: Memory; settled: Memory }, bytes: number) {
   const frames = figures.frames;
   const longest = Math.max(...frames);
   const p95 = percentile(frames, 95);
@@ -145,12 +161,18 @@ function report(where: string, figures: Figures, memory: { idle: { rss: number; 
   console.log(`${where}: first page painted ${figures.openMs.toFixed(0)} ms after opening the chat (goal < 100 ms)`);
   console.log(
     `${where}: paging ${MESSAGES} messages to the top in ${(figures.pagingMs / 1000).toFixed(1)} s, ${frames.length} frames, ` +
-      `longest ${longest.toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms (goal: none over 50 ms), ${figures.nodes} elements in the document at the end`,
+      `longest ${longest.toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms (goal: none over 50 ms), ${figures.nodes} elements in the document at the end; ` +
+      `web process CPU ${(figures.pagingCpuMs / 1000).toFixed(1)} s (${(figures.pagingCpuMs / (MESSAGES / PAGE_SIZE)).toFixed(0)} ms a page)`,
   );
   console.log(
     `${where}: web process RSS ${memory.idle.rss.toFixed(1)} MiB before opening, ${memory.first.rss.toFixed(1)} MiB with the first page, ` +
       `${memory.end.rss.toFixed(1)} MiB at the end (PSS ${memory.end.pss.toFixed(1)} MiB); grew ${grown.toFixed(1)} MiB for ` +
       `${own.toFixed(1)} MiB of messages (${(grown / own).toFixed(2)}x)`,
+  );
+  const settled = memory.settled.rss - memory.first.rss;
+  console.log(
+    `${where}: ${SETTLE_MS / 1000} s later, left alone for the engine to collect and give back by itself: web process RSS ${memory.settled.rss.toFixed(1)} MiB ` +
+      `(PSS ${memory.settled.pss.toFixed(1)} MiB); grew ${settled.toFixed(1)} MiB (${(settled / own).toFixed(2)}x)`,
   );
 }
 
@@ -168,10 +190,14 @@ try {
   const openMs = await openChat(host, TITLE, seeded.newest);
   await new Promise((done) => setTimeout(done, 1000));
   const first = webProcessMiB(host);
+  const cpuBefore = webProcessCpuMs(host);
   const paging = await pageToTop(host, seeded.oldest);
+  const pagingCpuMs = webProcessCpuMs(host) - cpuBefore;
   await new Promise((done) => setTimeout(done, 2000));
   const end = webProcessMiB(host);
-  report("desktop host", { openMs, ...paging }, { idle, first, end }, seeded.bytes);
+  await new Promise((done) => setTimeout(done, SETTLE_MS));
+  const settled = webProcessMiB(host);
+  report("desktop host", { openMs, pagingCpuMs, ...paging }, { idle, first, end, settled }, seeded.bytes);
 } finally {
   await host.stop().catch(() => undefined);
   await server.close();
