@@ -24,10 +24,11 @@ const FADING_VIEW: Variants = {
 };
 
 // The veil's --veil is the share of background over the view (components.css, .view-veil).
+// At rest it is fully transparent, which the engine does not paint, and lets the pointer through.
 const VEIL: Variants = {
-  entering: { "--veil": 1, display: "block" },
-  shown: { "--veil": 0, transitionEnd: { display: "none" } },
-  leaving: { "--veil": 1, display: "block" },
+  entering: { "--veil": 1 },
+  shown: { "--veil": 0 },
+  leaving: { "--veil": 1 },
 };
 
 const pageHasBackground = () => document.documentElement.getAttribute("data-vibrancy") !== "true";
