@@ -23,21 +23,21 @@ const viewOf = (container: HTMLElement, text: string) =>
 const veilOf = (view: HTMLElement | undefined) => view?.querySelector<HTMLElement>(".view-veil") ?? null;
 
 describe("a change of the root's view", () => {
-  it("fades through the veil and never through the view's own opacity", async () => {
+  it("fades through a veil that is there only while the views change, never through the view's opacity", async () => {
     const { container, rerender } = render(views("splash"));
-    const first = viewOf(container, "splash");
-    const veil = (text: string) => Number(veilOf(viewOf(container, text))?.style.getPropertyValue("--veil") || 0);
-    expect(veilOf(first)).not.toBeNull();
-    expect(veil("splash")).toBe(0);
+    const veil = (text: string) => veilOf(viewOf(container, text));
+    const share = (text: string) => Number(veil(text)?.style.getPropertyValue("--veil") || 0);
+    // The first view is on screen as it is, uncovered.
+    expect(veil("splash")).toBeNull();
 
     act(() => rerender(views("auth")));
-    // The leaving view is covered by the veil while it is still on screen.
-    await waitFor(() => expect(veil("splash")).toBeGreaterThan(0));
-    expect(first?.style.opacity).toBe("");
+    // The leaving view is covered more and more while it is still on screen.
+    await waitFor(() => expect(share("splash")).toBeGreaterThan(0));
+    expect(viewOf(container, "splash")?.style.opacity).toBe("");
 
-    // The new view ends uncovered, its veil out of the way.
+    // The new view comes out from under its veil, which then goes.
     await waitFor(() => expect(viewOf(container, "splash")).toBeUndefined(), { timeout: 3_000 });
-    await waitFor(() => expect(veil("auth")).toBe(0), { timeout: 3_000 });
+    await waitFor(() => expect(veil("auth")).toBeNull(), { timeout: 3_000 });
     expect(viewOf(container, "auth")?.style.opacity).toBe("");
   });
 

@@ -1,13 +1,14 @@
-import { motion, type Variants } from "framer-motion";
-import type { ReactNode } from "react";
+import { motion, PresenceContext, useIsPresent, type Variants } from "framer-motion";
+import { useContext, useState, type ReactNode } from "react";
 
 /*
  * A change of view fades the old view out to the page's background and the new one in from it.
  * Fading the view itself would make the engine, without a compositor, draw the whole window
  * into an offscreen layer on every frame of the fade, and the allocator keeps those
  * window-sized buffers after the fade; a veil of the background colour over the view, its
- * alpha going the other way, gives the same pixels with plain fills. Under the macOS sidebar
- * material the page has no background of its own, so there the view itself fades.
+ * alpha going the other way, gives the same pixels with plain fills. The veil is there only
+ * while the view comes or goes. Under the macOS sidebar material the page has no background of
+ * its own, so there the view itself fades.
  */
 const TRANSITION = { duration: 0.22 };
 
@@ -23,18 +24,18 @@ const FADING_VIEW: Variants = {
   leaving: { opacity: 0, scale: 1.01 },
 };
 
-// The veil's --veil is the share of background over the view (components.css, .view-veil).
-// At rest it is fully transparent, which the engine does not paint, and lets the pointer through.
-const VEIL: Variants = {
-  entering: { "--veil": 1 },
-  shown: { "--veil": 0 },
-  leaving: { "--veil": 1 },
-};
-
 const pageHasBackground = () => document.documentElement.getAttribute("data-vibrancy") !== "true";
+
+/** Its --veil is the share of background over the view (components.css, .view-veil). */
+function Veil({ from, to }: { from: number; to: number }) {
+  return <motion.div className="view-veil" aria-hidden="true" initial={{ "--veil": from }} animate={{ "--veil": to }} transition={TRANSITION} />;
+}
 
 /** One view of the root, inside AnimatePresence (keyed by the view). */
 export function RootView({ children }: { children: ReactNode }) {
+  const present = useIsPresent();
+  // The first view is already on screen when AnimatePresence does not animate it in.
+  const [settled, setSettled] = useState(useContext(PresenceContext)?.initial === false);
   const veiled = pageHasBackground();
   return (
     <motion.div
@@ -44,9 +45,12 @@ export function RootView({ children }: { children: ReactNode }) {
       animate="shown"
       exit="leaving"
       transition={TRANSITION}
+      onAnimationComplete={(definition) => {
+        if (definition === "shown") setSettled(true);
+      }}
     >
       {children}
-      {veiled ? <motion.div className="view-veil" aria-hidden="true" variants={VEIL} transition={TRANSITION} /> : null}
+      {!veiled ? null : !present ? <Veil key="leaving" from={0} to={1} /> : settled ? null : <Veil key="entering" from={1} to={0} />}
     </motion.div>
   );
 }
