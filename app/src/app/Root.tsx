@@ -1,10 +1,11 @@
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence } from "framer-motion";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ForcedUpdate } from "@/features/layout/AppBanners";
 import { services } from "@/lib/services";
 import { startUpdateChecks } from "@/lib/updates";
 import { useSession } from "@/stores/session";
 import { AppShell, AuthFlow } from "./mount-points";
+import { RootView } from "./RootView";
 import { Splash } from "./Splash";
 
 type View = "splash" | "shell" | "auth";
@@ -61,16 +62,9 @@ export function Root() {
       {/* The first view is already on screen (the document paints the splash), so only a change
           of view animates. */}
       <AnimatePresence mode="wait" initial={false}>
-        <motion.div
-          key={view}
-          className="h-full"
-          initial={{ opacity: 0, scale: 0.99 }}
-          animate={{ opacity: 1, scale: 1 }}
-          exit={{ opacity: 0, scale: 1.01 }}
-          transition={{ duration: 0.22 }}
-        >
+        <RootView key={view}>
           {view === "splash" ? <Splash offline={offline} onRetry={retry} /> : view === "shell" ? <AppShell /> : <AuthFlow />}
-        </motion.div>
+        </RootView>
       </AnimatePresence>
     </>
   );
