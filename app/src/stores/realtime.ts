@@ -46,12 +46,20 @@ export const useRealtime = create<RealtimeState>()((set, get) => ({
     }
     if (removed) set({ typing: next });
   },
-  setPresence: (list) =>
-    set((state) => {
-      const presence = { ...state.presence };
-      for (const entry of list) presence[entry.userId] = entry;
-      return { presence };
-    }),
+  // A scrolled list asks for the presence of every peer whose row comes into view, a batch
+  // nearly every frame and mostly of peers already known: an answer that changes nothing keeps
+  // the map, so no copy of every known peer is made and no row's selector runs for it.
+  setPresence: (list) => {
+    const current = get().presence;
+    let presence: Record<string, Presence> | null = null;
+    for (const entry of list) {
+      const known = (presence ?? current)[entry.userId];
+      if (known !== undefined && known.online === entry.online && known.lastSeenAt === entry.lastSeenAt) continue;
+      presence ??= { ...current };
+      presence[entry.userId] = entry;
+    }
+    if (presence !== null) set({ presence });
+  },
 }));
 
 const NO_ONE: Record<string, number> = {};
