@@ -93,6 +93,11 @@ declare global {
         step: number,
         budgetMs: number,
       ): Promise<{ longestMs: number; medianMs: number; frames: number; over50: number; slowAt: number[]; scrolledPx: number; heightPx: number }>;
+      /**
+       * Every row's markup as the list draws it, by its place in the list: the list is paged
+       * through a view at a time and each row kept as it is first drawn; it ends at the top again.
+       */
+      captureRows(): Promise<string[]>;
       unmount(): void;
     };
   }
@@ -172,6 +177,33 @@ window.chatListBench = {
     times.sort((a, b) => a - b);
     const medianMs = times[Math.floor(times.length / 2)] ?? 0;
     return { longestMs, medianMs, frames, over50, slowAt, scrolledPx: scroller.scrollTop + scroller.clientHeight, heightPx: scroller.scrollHeight };
+  },
+
+  async captureRows() {
+    const scroller = document.querySelector<HTMLElement>('#chat-list-bench [data-part="scroller"]');
+    const list = document.querySelector<HTMLElement>('#chat-list-bench [aria-label="Список чатов"]');
+    if (!scroller || !list) throw new Error("no list to capture");
+    const count = Number(list.dataset.count);
+    const rows: string[] = [];
+    let kept = 0;
+    scroller.scrollTop = 0;
+    for (;;) {
+      // The scroll tells the list at the next frame; the rows it then draws are painted in the one after.
+      await painted();
+      await painted();
+      for (const row of list.children) {
+        const index = row.querySelector("[data-row]")?.getAttribute("data-row");
+        if (index === null || index === undefined || rows[Number(index)] !== undefined) continue;
+        rows[Number(index)] = row.outerHTML;
+        kept += 1;
+      }
+      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) break;
+      scroller.scrollTop += scroller.clientHeight;
+    }
+    scroller.scrollTop = 0;
+    await painted();
+    if (kept !== count) throw new Error(`captured ${kept} rows of ${count}`);
+    return rows;
   },
 
   unmount() {

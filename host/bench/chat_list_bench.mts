@@ -1,16 +1,27 @@
 // Chat-list benchmark in the desktop window under Xvfb: 2,000 chats put into the query cache,
 // timed to the painted list; the list then scrolled from end to end, timing every frame and
 // counting the CPU time each frame cost; and the web process's memory with the list shown
-// against the page without it, and again after the scroll. Run by `make bench`.
+// against the page without it, and again after the scroll.
+//
+// The reference, static_page.cpp: the list as the page drew it is captured first, in a host run
+// of its own (page-capture.ts), every one of its 2,000 rows as the page draws it. The static page
+// then scrolls the same markup the same way (static-scenarios.ts), in rounds that alternate with
+// the host's: drawing the rows the page draws, putting in and taking out the same rows' markup
+// as they come and go (the reference the ratio is taken against), and once more with all 2,000
+// rows standing in the document, nothing put in or taken out. Run by `make bench`.
 //
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/chat_list_bench.mts [rounds]
-import { availableParallelism, loadavg } from "node:os";
-import { resolve } from "node:path";
+import { mkdtempSync, rmSync } from "node:fs";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
+import { resolve, join } from "node:path";
 import { z } from "zod";
 import { bundleProbe } from "../../e2e/native/support/bundle-probe";
 import { hostBinary, launchHost, waitForBridge } from "../../e2e/native/support/host";
 import { commandName, cpuMs, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
 import type { Session } from "../../e2e/native/support/webdriver";
+import { captureDocument, writeCapture } from "./page-capture";
+import { runStaticPage } from "./static-reference";
+import { scrollList } from "./static-scenarios";
 
 const CHATS = Number(process.env.CHAT_LIST_BENCH_CHATS ?? 2_000);
 // About 14,000 px a second at 60 frames a second: a fast fling, end to end in a few seconds.
@@ -27,6 +38,15 @@ const scrollAnswer = z.object({
   scrolledPx: z.number(),
   heightPx: z.number(),
 });
+const referenceAnswer = z.object({
+  frames: z.number(),
+  longestMs: z.number(),
+  medianMs: z.number(),
+  over50: z.number(),
+  rows: z.number(),
+  mostDrawn: z.number(),
+});
+type Reference = z.infer<typeof referenceAnswer>;
 // A scroll that has not reached the end by then stops and reports how far it came.
 const SCROLL_BUDGET_MS = 90_000;
 
@@ -94,19 +114,56 @@ const signed = (mib: number) => `${mib >= 0 ? "+" : ""}${mib.toFixed(1)}`;
 const settle = () => new Promise((done) => setTimeout(done, 1500));
 
 const probe = await bundleProbe(resolve(import.meta.dirname, "chat-list-probe.tsx"), { production: true });
-const host = await launchHost();
-try {
+
+/** A host with the probe loaded and set up, and its process id. */
+async function probeHost() {
+  const host = await launchHost();
   await waitForBridge(host.session);
   const [pid] = hostPids(hostBinary(), host.runtimeDir);
   if (pid === undefined) throw new Error("the host process was not found");
   await host.session.execute(probe);
   await host.session.execute("window.chatListBench.setUp();");
+  return { host, pid };
+}
 
+/**
+ * The list as the page draws it, for the reference, from a host run of its own: the document with
+ * the list drawn at its top and emptied of its rows (index.html), and all its rows (rows.json).
+ */
+async function captureList(folder: string): Promise<void> {
+  const { host } = await probeHost();
+  try {
+    await call(host.session, paintAnswer, "paint", CHATS);
+    const rows = await call(host.session, z.array(z.string()), "captureRows");
+    writeCapture(folder, await captureDocument(host.session, '#chat-list-bench [aria-label="Список чатов"]'), { "rows.json": JSON.stringify(rows) });
+  } finally {
+    await host.stop();
+  }
+}
+
+const folder = mkdtempSync(join(tmpdir(), "vexo-chat-list-capture-"));
+await captureList(folder);
+const { host, pid } = await probeHost();
+try {
   const paints: number[] = [];
   const longest: number[] = [];
+  const medians: number[] = [];
+  const references: { windowed: Reference; whole: Reference }[] = [];
   const memories: { rss: number; pss: number }[] = [];
   const cpuPerFrame: { web: number; host: number }[] = [];
   for (let round = 0; round < rounds; round++) {
+    const reference = {
+      windowed: await runStaticPage(folder, scrollList(STEP_PX, true), referenceAnswer),
+      whole: await runStaticPage(folder, scrollList(STEP_PX, false), referenceAnswer),
+    };
+    references.push(reference);
+    for (const [what, run] of [["the rows the page draws", reference.windowed], ["all rows standing", reference.whole]] as const) {
+      if (run.rows !== CHATS) throw new Error(`the reference held ${run.rows} rows, not ${CHATS}`);
+      console.log(
+        `round ${round + 1}, static reference, ${what}: scrolled end to end in ${run.frames} frames (at most ${run.mostDrawn} rows in the document), ` +
+          `median ${run.medianMs.toFixed(1)} ms, longest ${run.longestMs.toFixed(1)} ms, ${run.over50} over 50 ms`,
+      );
+    }
     await settle();
     const before = webMemory(pid);
     const paint = await call(host.session, paintAnswer, "paint", CHATS);
@@ -123,10 +180,11 @@ try {
     await call(host.session, z.unknown(), "unmount");
     paints.push(paint.ms);
     longest.push(scroll.longestMs);
+    medians.push(scroll.medianMs);
     memories.push(memory);
     cpuPerFrame.push(cpu);
     console.log(
-      `round ${round + 1}: ${CHATS} chats in the cache to the painted list ${paint.ms.toFixed(1)} ms (${paint.rows} rows drawn); ` +
+      `round ${round + 1}, desktop host: ${CHATS} chats in the cache to the painted list ${paint.ms.toFixed(1)} ms (${paint.rows} rows drawn); ` +
         `scrolled ${scroll.scrolledPx >= scroll.heightPx - 1 ? "end to end" : `${((100 * scroll.scrolledPx) / scroll.heightPx).toFixed(0)} % of the way (time ran out)`} in ${scroll.frames} frames, median ${scroll.medianMs.toFixed(1)} ms, longest ${scroll.longestMs.toFixed(1)} ms, ` +
         `${scroll.over50} over 50 ms${scroll.over50 > 0 ? ` (frames ${scroll.slowAt.join(", ")}${scroll.over50 > scroll.slowAt.length ? ", …" : ""})` : ""}, ` +
         `CPU a frame ${cpu.web.toFixed(1)} ms in the web process and ${cpu.host.toFixed(1)} ms in the host; ` +
@@ -134,13 +192,19 @@ try {
         `after the scroll ${signed(scrolled.rss)} MB RSS, ${signed(scrolled.pss)} MB PSS`,
     );
   }
+  const ours = median(longest);
+  const theirs = median(references.map((r) => r.windowed.longestMs));
   console.log(
     `median over ${rounds} rounds: first paint ${median(paints).toFixed(1)} ms (goal under 100 ms), ` +
-      `longest scroll frame ${median(longest).toFixed(1)} ms (goal at most 50 ms), ` +
+      `longest scroll frame ${ours.toFixed(1)} ms against ${theirs.toFixed(1)} ms for the static rows drawn as the page draws them, ` +
+      `${(ours / theirs).toFixed(2)}x (goal at most 1.3x; ${median(references.map((r) => r.whole.longestMs)).toFixed(1)} ms with all rows standing), ` +
+      `median frame ${median(medians).toFixed(1)} ms against ${median(references.map((r) => r.windowed.medianMs)).toFixed(1)} ms ` +
+      `(${median(references.map((r) => r.whole.medianMs)).toFixed(1)} ms with all rows standing), ` +
       `CPU a scroll frame ${median(cpuPerFrame.map((c) => c.web)).toFixed(1)} ms web, ${median(cpuPerFrame.map((c) => c.host)).toFixed(1)} ms host, ` +
       `memory for the list ${signed(median(memories.map((m) => m.rss)))} MB RSS, ${signed(median(memories.map((m) => m.pss)))} MB PSS; ` +
       `machine load ${loadavg()[0]!.toFixed(1)} on ${availableParallelism()} cores`,
   );
 } finally {
   await host.stop();
+  rmSync(folder, { recursive: true, force: true });
 }

@@ -1,104 +1,93 @@
 // Conversation benchmark in WebKitGTK: a chat of 10,000 messages against the development server
-// on this machine. The chat is opened (time until its first page is painted), then the list is
-// scrolled to the top, again on every frame, until the oldest message is drawn, which pages
-// through all 200 history pages as a reader dragging to the top would. Reported: time to the
-// first painted page, the longest and the 95th-percentile frame while paging and the web
-// process's CPU time for it (steadier than frame times on a busy machine), the engine's web
-// process memory before opening, with the first page and at the end, against the size of the
-// messages themselves (their JSON as served); and the memory once more after 20 s left alone, in
-// which the engine may collect its garbage and give memory back by itself, labelled as such.
+// on this machine, each figure beside the engine's own cost of the same markup.
 //
-// Run in the desktop host, signed in through its own page and opening the chat from the chat
-// list. Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
-//   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/conversation_bench.mts
+// The page, in the desktop host: the chat is opened from the chat list (time until its first
+// page is painted), then the list is scrolled to the top, again on every frame, until the oldest
+// message is drawn, which pages through all 200 history pages as a reader dragging to the top
+// would. Reported: time to the first painted page; the time a page takes (from one page's rows in
+// the document to the next's), the longest frame and the web process's CPU time while paging;
+// the web process's memory before opening, with the first page and at the end, against the size
+// of the messages themselves (their JSON as served); and the memory once more after 20 s left
+// alone, in which the engine may collect its garbage and give memory back by itself.
+//
+// The reference, static_page.cpp: what the page drew is captured first, in a host run of its own
+// (page-capture.ts): the opened conversation, and every history block as the page drew it. The
+// static page then draws the first page's 50 bubbles into the captured conversation at once, and
+// pages through the same blocks' markup a block a frame (static-scenarios.ts). Rounds of the host
+// and of the reference alternate; medians are printed side by side with their ratio.
+//
+// Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
+//   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/conversation_bench.mts [rounds]
+import { mkdtempSync, rmSync } from "node:fs";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
 import { z } from "zod";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { signInHostPage, until } from "../../e2e/native/support/conversation";
-import { hostBinary, launchHost, type RunningHost, waitForBridge } from "../../e2e/native/support/host";
-import { commandName, cpuMs, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
+import type { RunningHost } from "../../e2e/native/support/host";
+import {
+  median,
+  openChat,
+  PAGE_SIZE,
+  percentile,
+  seedChat,
+  signedInHost,
+  webProcessCpuMs,
+  webProcessMiB,
+  type Memory,
+  type SeededChat,
+} from "./bench-chat";
+import { captureDocument, writeCapture } from "./page-capture";
+import { runStaticPage } from "./static-reference";
+import { OPEN_HISTORY, PAGE_HISTORY } from "./static-scenarios";
 
 const MESSAGES = Number(process.env.CONVERSATION_BENCH_MESSAGES ?? 10_000);
-const PAGE_SIZE = 50;
+const PAGES = Math.ceil(MESSAGES / PAGE_SIZE);
 const PAGING_TIMEOUT_MS = Number(process.env.CONVERSATION_BENCH_TIMEOUT_MS ?? 10 * 60_000);
 const TITLE = "Десять тысяч";
 /** How long the engine is left alone before the last memory reading. */
 const SETTLE_MS = 20_000;
+const rounds = Math.max(1, Number(process.argv[2] ?? 3));
 
-const PHRASES = [
-  "Доброе утро!",
-  "Созвон переносится на 15:00, ссылка та же.",
-  "Посмотрел макет — в целом нравится, но отступы в шапке я бы уменьшил, а кнопку сделал заметнее.",
-  "Ок",
-  "Выложил сборку, проверьте, пожалуйста, вход по коду и список чатов.",
-  "Да, согласен 👍",
-  "Кто-нибудь знает, почему тесты падают только ночью? Похоже на часовой пояс.",
-  "Спасибо!",
-];
+const pagingAnswer = z.object({ frames: z.array(z.number()), arrivals: z.array(z.number()), pagingMs: z.number(), nodes: z.number() });
+type Paging = z.infer<typeof pagingAnswer>;
+const pagingState = z.object({ done: z.boolean() }).and(pagingAnswer);
+const openAnswer = z.object({ openMs: z.number(), rows: z.number() });
+const capturedBlocks = z.object({ blocks: z.array(z.string()), done: z.boolean() });
 
-interface Figures {
-  openMs: number;
-  frames: number[];
-  pagingMs: number;
-  /** The web process's CPU time while paging, all its threads. */
-  pagingCpuMs: number;
-  nodes: number;
-}
+/** The time each page took: from one page's block in the document to the next one's. */
+const pageSpans = (paging: Paging) => paging.arrivals.slice(1).map((at, i) => at - paging.arrivals[i]!);
 
-const pagingState = z.object({ done: z.boolean(), frames: z.array(z.number()), pagingMs: z.number(), nodes: z.number() });
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)] ?? 0;
-}
-
-function webProcesses(host: RunningHost): number[] {
-  const [root] = hostPids(hostBinary(), host.runtimeDir);
-  if (root === undefined) throw new Error("the host process was not found");
-  return descendants(root).filter((pid) => commandName(pid).startsWith("WebKitWebProces"));
-}
-
-const webProcessCpuMs = (host: RunningHost) => webProcesses(host).reduce((total, pid) => total + cpuMs(pid), 0);
-
-/** The engine's web process of the window: its resident and proportional memory in MiB. */
-function webProcessMiB(host: RunningHost): { rss: number; pss: number } {
-  let rss = 0;
-  let pss = 0;
-  for (const pid of webProcesses(host)) {
-    const m = memoryKiB(pid);
-    rss += m.rss;
-    pss += m.pss;
-  }
-  return { rss: rss / 1024, pss: pss / 1024 };
-}
-
-/** Opens the chat from the chat list and waits for the frame after the newest row appeared. */
-async function openChat(host: RunningHost, title: string, newestId: string): Promise<number> {
-  const value = await host.session.executeAsync(
-    `const [title, newestId, done] = arguments;
-     const started = performance.now();
-     [...document.querySelectorAll("button")].find((b) => b.textContent.includes(title)).click();
-     const check = () => {
-       if (document.getElementById("msg-" + newestId)) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - started)));
-       else requestAnimationFrame(check);
-     };
-     requestAnimationFrame(check);`,
-    [title, newestId],
-  );
-  return z.number().parse(value);
-}
-
-/** Scrolls to the top on every frame until the oldest message is drawn, timing each frame. */
-async function pageToTop(host: RunningHost, oldestId: string): Promise<Omit<Figures, "openMs" | "pagingCpuMs">> {
+/**
+ * Scrolls to the top on every frame until the oldest message is drawn, timing each frame and
+ * noting when each page's block joins the list (the reference's scenario notes it the same way).
+ * With `capture`, it also keeps every history block's markup as it is first drawn.
+ */
+async function pageToTop(host: RunningHost, oldestId: string, capture = false): Promise<Paging> {
   await host.session.execute(
-    `const oldestId = arguments[0];
+    `const [oldestId, capture] = arguments;
      const list = document.querySelector('[role="log"]');
-     const state = { done: false, frames: [], pagingMs: 0, nodes: 0 };
+     const state = { done: false, frames: [], arrivals: [], pagingMs: 0, nodes: 0 };
      window.__pagingBench = state;
+     window.__pagingBlocks = { taken: new Set(), blocks: [] };
+     let blocks = list.childElementCount;
      const started = performance.now();
      let last = started;
+     const keep = () => {
+       for (const block of list.querySelectorAll('[data-block^="page:"]')) {
+         const taken = window.__pagingBlocks.taken;
+         if (block.childElementCount === 0 || taken.has(block.dataset.block)) continue;
+         taken.add(block.dataset.block);
+         window.__pagingBlocks.blocks.push(block.outerHTML);
+       }
+     };
      const tick = (now) => {
        state.frames.push(now - last);
        last = now;
+       if (list.childElementCount !== blocks) {
+         blocks = list.childElementCount;
+         state.arrivals.push(now - started);
+       }
+       if (capture) keep();
        if (document.getElementById("msg-" + oldestId)) {
          state.done = true;
          state.pagingMs = now - started;
@@ -109,13 +98,13 @@ async function pageToTop(host: RunningHost, oldestId: string): Promise<Omit<Figu
        requestAnimationFrame(tick);
      };
      requestAnimationFrame(tick);`,
-    [oldestId],
+    [oldestId, capture],
   );
   const deadline = Date.now() + PAGING_TIMEOUT_MS;
   for (;;) {
     await new Promise((done) => setTimeout(done, 1000));
     const state = pagingState.parse(await host.session.execute("return window.__pagingBench;"));
-    if (state.done) return { frames: state.frames.slice(1), pagingMs: state.pagingMs, nodes: state.nodes };
+    if (state.done) return { frames: state.frames.slice(1), arrivals: state.arrivals, pagingMs: state.pagingMs, nodes: state.nodes };
     if (Date.now() > deadline) {
       const where = await host.session.execute(
         `const l = document.querySelector('[role="log"]');
@@ -126,79 +115,144 @@ async function pageToTop(host: RunningHost, oldestId: string): Promise<Omit<Figu
   }
 }
 
-async function seedChat(server: DevServer) {
-  const anna = server.control.seedUser({ phone: "+79160000001", displayName: "Анна", username: "bench_anna" });
-  const boris = server.control.seedUser({ phone: "+79160000002", displayName: "Борис", username: "bench_boris" });
-  const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: TITLE }).id;
-  // Runs of one to three messages per sender, so the list groups as a real one does.
-  const senders = Array.from({ length: MESSAGES }, (_, i) => ((i * 7) % 5 < 2 ? anna.id : boris.id));
-  const ids = senders.map((senderId, i) => server.control.seedHistory(chat, [senderId], 1, () => `${PHRASES[i % PHRASES.length]} (${i + 1})`)[0]!);
-  // The messages' own size: their records as the server hands them over, page by page.
-  const token = server.control.signIn(anna.id).tokens.accessToken;
-  let bytes = 0;
-  let cursor: string | null = null;
-  do {
-    const query: string = cursor === null ? `limit=${PAGE_SIZE}` : `limit=${PAGE_SIZE}&before=${cursor}`;
-    const response = await fetch(`${server.url}/v1/chats/${chat}/messages?${query}`, { headers: { Authorization: `Bearer ${token}` } });
-    const page = (await response.json()) as { items: unknown[]; nextCursor: string | null };
-    for (const item of page.items) bytes += Buffer.byteLength(JSON.stringify(item));
-    cursor = page.nextCursor;
-  } while (cursor !== null);
-  return { anna, chat, newest: ids.at(-1)!, oldest: ids[0]!, bytes };
+/**
+ * Captures what the reference draws, in a host run of its own so that nothing of it weighs on the
+ * timed runs: the opened chat with its newest block's rows apart (open/), the same whole (paging/),
+ * and every older block's markup as the page first drew it while paging (paging/pages.json).
+ */
+async function captureChat(server: DevServer, seeded: SeededChat, folder: string): Promise<void> {
+  const host = await signedInHost(server, seeded);
+  try {
+    await openChat(host, seeded);
+    await new Promise((done) => setTimeout(done, 1000));
+    const opened = await captureDocument(host.session, '[data-block="newest"]');
+    if (opened.taken.length !== 1) throw new Error(`the opened chat has ${opened.taken.length} newest blocks`);
+    writeCapture(join(folder, "open"), opened, { "rows.html": opened.taken[0]! });
+    const whole = await captureDocument(host.session);
+    await pageToTop(host, seeded.oldest, true);
+    const blocks: string[] = [];
+    for (;;) {
+      const part = capturedBlocks.parse(
+        await host.session.execute("const b = window.__pagingBlocks.blocks; return { blocks: b.splice(0, 20), done: b.length === 0 };"),
+      );
+      blocks.push(...part.blocks);
+      if (part.done) break;
+    }
+    if (blocks.length !== PAGES - 1) throw new Error(`captured ${blocks.length} history blocks of ${PAGES - 1}`);
+    writeCapture(join(folder, "paging"), whole, { "pages.json": JSON.stringify(blocks) });
+  } finally {
+    await host.stop().catch(() => undefined);
+  }
 }
 
-interface Memory {
-  rss: number;
-  pss: number;
+interface HostRound {
+  openMs: number;
+  paging: Paging;
+  /** The web process's CPU time while paging, all its threads. */
+  pagingCpuMs: number;
+  memory: { idle: Memory; first: Memory; end: Memory; settled: Memory };
 }
 
-function report(where: string, figures: Figures, memory: { idle: Memory; first: Memory; end: Memory; settled: Memory }, bytes: number) {
-  const frames = figures.frames;
-  const longest = Math.max(...frames);
-  const p95 = percentile(frames, 95);
-  const grown = memory.end.rss - memory.first.rss;
+interface ReferenceRound {
+  openMs: number;
+  paging: Paging;
+}
+
+async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRound> {
+  const host = await signedInHost(server, seeded);
+  try {
+    const idle = webProcessMiB(host);
+    const openMs = await openChat(host, seeded);
+    await new Promise((done) => setTimeout(done, 1000));
+    const first = webProcessMiB(host);
+    const cpuBefore = webProcessCpuMs(host);
+    const paging = await pageToTop(host, seeded.oldest);
+    const pagingCpuMs = webProcessCpuMs(host) - cpuBefore;
+    await new Promise((done) => setTimeout(done, 2000));
+    const end = webProcessMiB(host);
+    await new Promise((done) => setTimeout(done, SETTLE_MS));
+    const settled = webProcessMiB(host);
+    return { openMs, paging, pagingCpuMs, memory: { idle, first, end, settled } };
+  } finally {
+    await host.stop().catch(() => undefined);
+  }
+}
+
+async function referenceRound(folder: string): Promise<ReferenceRound> {
+  const open = await runStaticPage(join(folder, "open"), OPEN_HISTORY, openAnswer);
+  if (open.rows !== PAGE_SIZE) throw new Error(`the reference drew ${open.rows} bubbles, not ${PAGE_SIZE}`);
+  const paging = await runStaticPage(join(folder, "paging"), PAGE_HISTORY, pagingAnswer);
+  return { openMs: open.openMs, paging: { ...paging, frames: paging.frames.slice(1) } };
+}
+
+const ms = (value: number) => `${value.toFixed(1)} ms`;
+const ratio = (ours: number, reference: number) => `${(ours / reference).toFixed(2)}x`;
+const longest = (paging: Paging) => Math.max(...paging.frames);
+
+function describeHost(round: HostRound, bytes: number): string {
+  const { paging, memory } = round;
   const own = bytes / 2 ** 20;
-  console.log(`${where}: first page painted ${figures.openMs.toFixed(0)} ms after opening the chat (goal < 100 ms)`);
-  console.log(
-    `${where}: paging ${MESSAGES} messages to the top in ${(figures.pagingMs / 1000).toFixed(1)} s, ${frames.length} frames, ` +
-      `longest ${longest.toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms (goal: none over 50 ms), ${figures.nodes} elements in the document at the end; ` +
-      `web process CPU ${(figures.pagingCpuMs / 1000).toFixed(1)} s (${(figures.pagingCpuMs / (MESSAGES / PAGE_SIZE)).toFixed(0)} ms a page)`,
-  );
-  console.log(
-    `${where}: web process RSS ${memory.idle.rss.toFixed(1)} MiB before opening, ${memory.first.rss.toFixed(1)} MiB with the first page, ` +
-      `${memory.end.rss.toFixed(1)} MiB at the end (PSS ${memory.end.pss.toFixed(1)} MiB); grew ${grown.toFixed(1)} MiB for ` +
-      `${own.toFixed(1)} MiB of messages (${(grown / own).toFixed(2)}x)`,
-  );
+  const grown = memory.end.rss - memory.first.rss;
   const settled = memory.settled.rss - memory.first.rss;
-  console.log(
-    `${where}: ${SETTLE_MS / 1000} s later, left alone for the engine to collect and give back by itself: web process RSS ${memory.settled.rss.toFixed(1)} MiB ` +
-      `(PSS ${memory.settled.pss.toFixed(1)} MiB); grew ${settled.toFixed(1)} MiB (${(settled / own).toFixed(2)}x)`,
+  return (
+    `desktop host: first page painted ${ms(round.openMs)} after the click; ${PAGES - 1} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
+    `a page ${ms(median(pageSpans(paging)))} (95th percentile ${ms(percentile(pageSpans(paging), 95))}), ${paging.frames.length} frames, ` +
+    `longest ${ms(longest(paging))}, ${paging.nodes} elements at the end, web process CPU ${(round.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page; ` +
+    `web process RSS ${memory.idle.rss.toFixed(1)} MiB before opening, ${memory.first.rss.toFixed(1)} MiB with the first page, ` +
+    `${memory.end.rss.toFixed(1)} MiB at the end (grew ${grown.toFixed(1)} MiB, ${(grown / own).toFixed(2)}x the messages), ` +
+    `${memory.settled.rss.toFixed(1)} MiB ${SETTLE_MS / 1000} s later (grew ${settled.toFixed(1)} MiB, ${(settled / own).toFixed(2)}x)`
+  );
+}
+
+function describeReference(round: ReferenceRound): string {
+  const { paging } = round;
+  return (
+    `static reference: 50 bubbles painted ${ms(round.openMs)} after they went in; ${paging.arrivals.length} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
+    `a page ${ms(median(pageSpans(paging)))} (95th percentile ${ms(percentile(pageSpans(paging), 95))}), ${paging.frames.length} frames, ` +
+    `longest ${ms(longest(paging))}, ${paging.nodes} elements at the end`
   );
 }
 
 const server = await startDevServer({ port: 0, testMode: true });
-const host = await launchHost();
+const folder = mkdtempSync(join(tmpdir(), "vexo-conversation-capture-"));
 try {
-  const seeded = await seedChat(server);
-  console.log(`chat of ${MESSAGES} messages, ${(seeded.bytes / 2 ** 20).toFixed(2)} MiB as served`);
-  await waitForBridge(host.session);
-  await signInHostPage(host, server, server.control.signIn(seeded.anna.id).tokens.refreshToken);
-  await until(host.session, `return [...document.querySelectorAll("button")].some((b) => b.textContent.includes(arguments[0]));`, [TITLE]);
-  // Let the start-up settle before the first reading.
-  await new Promise((done) => setTimeout(done, 2000));
-  const idle = webProcessMiB(host);
-  const openMs = await openChat(host, TITLE, seeded.newest);
-  await new Promise((done) => setTimeout(done, 1000));
-  const first = webProcessMiB(host);
-  const cpuBefore = webProcessCpuMs(host);
-  const paging = await pageToTop(host, seeded.oldest);
-  const pagingCpuMs = webProcessCpuMs(host) - cpuBefore;
-  await new Promise((done) => setTimeout(done, 2000));
-  const end = webProcessMiB(host);
-  await new Promise((done) => setTimeout(done, SETTLE_MS));
-  const settled = webProcessMiB(host);
-  report("desktop host", { openMs, pagingCpuMs, ...paging }, { idle, first, end, settled }, seeded.bytes);
+  const seeded = await seedChat(server, MESSAGES, TITLE);
+  console.log(`chat of ${MESSAGES} messages, ${(seeded.bytes / 2 ** 20).toFixed(2)} MiB as served; load average ${loadavg()[0]!.toFixed(1)} on ${availableParallelism()} cores`);
+  await captureChat(server, seeded, folder);
+  const hosts: HostRound[] = [];
+  const references: ReferenceRound[] = [];
+  for (let round = 0; round < rounds; round++) {
+    // Alternating which goes first, so neither always meets the machine as the other left it.
+    const order = round % 2 === 0 ? (["host", "reference"] as const) : (["reference", "host"] as const);
+    for (const side of order) {
+      if (side === "host") {
+        hosts.push(await hostRound(server, seeded));
+        console.log(`round ${round + 1}, ${describeHost(hosts.at(-1)!, seeded.bytes)}`);
+      } else {
+        references.push(await referenceRound(folder));
+        console.log(`round ${round + 1}, ${describeReference(references.at(-1)!)}`);
+      }
+    }
+  }
+  const of = <T,>(list: T[], pick: (item: T) => number) => median(list.map(pick));
+  const figures = [
+    ["opening a chat, its 50 bubbles painted", of(hosts, (r) => r.openMs), of(references, (r) => r.openMs), "1.3x"],
+    ["a page of 50 while paging (median)", of(hosts, (r) => median(pageSpans(r.paging))), of(references, (r) => median(pageSpans(r.paging))), "1.3x"],
+    ["a page of 50 while paging (95th percentile)", of(hosts, (r) => percentile(pageSpans(r.paging), 95)), of(references, (r) => percentile(pageSpans(r.paging), 95)), "1.3x"],
+    ["longest frame of the paging", of(hosts, (r) => longest(r.paging)), of(references, (r) => longest(r.paging)), "1.5x"],
+  ] as const;
+  console.log(`medians of ${rounds} rounds (ours against the static reference):`);
+  for (const [what, ours, reference, goal] of figures) {
+    console.log(`  ${what}: ${ms(ours)} against ${ms(reference)}, ${ratio(ours, reference)} (goal at most ${goal})`);
+  }
+  const own = seeded.bytes / 2 ** 20;
+  const settled = of(hosts, (r) => r.memory.settled.rss - r.memory.first.rss);
+  console.log(
+    `  web process memory after paging and ${SETTLE_MS / 1000} s left alone: grew ${settled.toFixed(1)} MiB above the first page for ` +
+      `${own.toFixed(2)} MiB of messages, ${(settled / own).toFixed(2)}x (goal at most 5x); web process CPU ${of(hosts, (r) => r.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page`,
+  );
+  console.log(`  load average at the end ${loadavg().map((n) => n.toFixed(1)).join(" ")} on ${availableParallelism()} cores`);
 } finally {
-  await host.stop().catch(() => undefined);
   await server.close();
+  rmSync(folder, { recursive: true, force: true });
 }

@@ -1,0 +1,140 @@
+// What the static reference (static_page.cpp) does to a captured document, each the body of an
+// async function run in it once it is painted. Each does with plain markup the work the page
+// does with its own, and measures it the way the benchmarks measure the page.
+
+/** Frame interval timing shared by the scenarios: `frame()` resolves at the next animation frame. */
+const FRAMES = `
+const frame = () => new Promise((done) => requestAnimationFrame(done));
+`;
+
+/** An open chat's composer holds the focus in the page, so the copy's field is focused too. */
+const FOCUS = `
+document.querySelector('textarea[aria-label="Текст сообщения"]')?.focus();
+`;
+
+/**
+ * Opening a chat: the conversation as captured, its newest history block left empty and painted;
+ * then the block's rows (rows.html) put in at once, and the time until the frame after the one
+ * that shows them, as the conversation benchmark times the page from the click.
+ */
+export const OPEN_HISTORY = `${FRAMES}${FOCUS}
+const rows = await (await fetch("/rows.html")).text();
+const block = document.querySelector('[data-block="newest"]');
+if (!block) throw new Error("the document has no history block");
+await frame();
+await frame();
+const started = performance.now();
+block.innerHTML = rows;
+await frame();
+await frame();
+await frame();
+return { openMs: performance.now() - started, rows: block.querySelectorAll("[data-message-row]").length };
+`;
+
+/**
+ * Paging to the top of a long history: the conversation as captured with its first page drawn;
+ * every frame the next older page's block (pages.json, in the order the page drew them) goes in
+ * above the others and the list is scrolled to its top, as the benchmark scrolls the page. Blocks
+ * that end up more than 1600 px from the view are emptied to a box of their height, as the
+ * page's list keeps only the blocks near the view drawn, so the document holds what it holds.
+ */
+export const PAGE_HISTORY = `${FRAMES}${FOCUS}
+const pages = await (await fetch("/pages.json")).json();
+const list = document.querySelector('[role="log"]');
+const sentinel = list.lastElementChild;
+const MARGIN = 1600;
+const frames = [];
+const arrivals = [];
+let blocks = list.childElementCount;
+let next = 0;
+list.scrollTop = -list.scrollHeight;
+let last = await frame();
+const started = last;
+for (;;) {
+  const now = await frame();
+  frames.push(now - last);
+  last = now;
+  if (list.childElementCount !== blocks) {
+    blocks = list.childElementCount;
+    arrivals.push(now);
+  }
+  if (next === pages.length) break;
+  // Laid out since the last frame, so reading where the blocks stand forces no layout.
+  const view = list.getBoundingClientRect();
+  for (const block of list.querySelectorAll("[data-block]")) {
+    if (block.childElementCount === 0) continue;
+    const box = block.getBoundingClientRect();
+    if (box.bottom < view.top - MARGIN || box.top > view.bottom + MARGIN) {
+      block.replaceChildren();
+      block.className = "shrink-0";
+      block.style.height = box.height + "px";
+    }
+  }
+  sentinel.insertAdjacentHTML("beforebegin", pages[next++]);
+  list.scrollTop = -list.scrollHeight;
+}
+return { frames, arrivals: arrivals.map((at) => at - started), pagingMs: last - started, nodes: document.getElementsByTagName("*").length };
+`;
+
+/**
+ * Scrolling the chat list, from the top to the end, `step` pixels a frame, as the chat-list
+ * benchmark scrolls the page's own list. The list as captured, and every one of its rows
+ * (rows.json, by place) as the page draws them. With `windowed`, the static page draws only the
+ * rows the page's list draws (those in view and eight beyond each edge, worked out the same way)
+ * and puts in and takes out the same rows' markup as they come and go; without it, all 2,000
+ * rows stand in the document from the start and nothing is put in or taken out.
+ */
+export const scrollList = (step: number, windowed: boolean) => `${FRAMES}
+const rows = await (await fetch("/rows.json")).json();
+const list = document.querySelector('[aria-label="Список чатов"]');
+const scroller = document.querySelector('[data-part="scroller"]');
+if (!list || !scroller) throw new Error("the document has no chat list");
+const ROW = 72;
+const OVERSCAN = 8;
+const drawn = new Map();
+const template = document.createElement("template");
+const place = () => {
+  const view = scroller.clientHeight;
+  const listTop = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+  const from = scroller.scrollTop - listTop;
+  const start = Math.max(0, Math.floor(from / ROW) - OVERSCAN);
+  const end = Math.min(rows.length, Math.ceil((from + view) / ROW) + OVERSCAN);
+  for (const [index, row] of drawn) {
+    if (index >= start && index < end) continue;
+    row.remove();
+    drawn.delete(index);
+  }
+  for (let index = start; index < end; index++) {
+    if (drawn.has(index)) continue;
+    template.innerHTML = rows[index];
+    const row = template.content.firstElementChild;
+    list.append(row);
+    drawn.set(index, row);
+  }
+};
+scroller.scrollTop = 0;
+if (${windowed}) place();
+else list.innerHTML = rows.join("");
+await frame();
+await frame();
+let last = await frame();
+const times = [];
+let most = 0;
+while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1) {
+  scroller.scrollTop += ${step};
+  if (${windowed}) place();
+  most = Math.max(most, list.children.length);
+  const now = await frame();
+  times.push(now - last);
+  last = now;
+}
+const sorted = [...times].sort((a, b) => a - b);
+return {
+  frames: times.length,
+  longestMs: sorted[sorted.length - 1] ?? 0,
+  medianMs: sorted[Math.floor(sorted.length / 2)] ?? 0,
+  over50: times.filter((ms) => ms > 50).length,
+  rows: rows.length,
+  mostDrawn: most,
+};
+`;
