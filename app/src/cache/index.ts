@@ -1,5 +1,6 @@
 export { keys } from "./keys";
-export type { CachedChats, CachedHistory, CachedReceipts, HistoryPage } from "./keys";
+export type { CachedChats, CachedHistory, CachedReceipts, HistoryPage, ReleasedPage } from "./keys";
+export { pageItems, releasedHolds, releasePages, restorePages } from "./history-release";
 export { sortChats } from "./sort-chats";
 export {
   applyIncomingToDori,

@@ -15,6 +15,20 @@ export const keys = {
 export interface HistoryPage {
   items: Message[];
   nextCursor: string | null;
+  /**
+   * Set while the page's messages are let go of, far from what the reader sees (history-release):
+   * `items` is then empty and the page stands for `count` messages from `newest` down to `oldest`,
+   * the two kept so that the rows next to it still group as they did.
+   */
+  released?: ReleasedPage;
+}
+
+export interface ReleasedPage {
+  count: number;
+  newest: Message;
+  oldest: Message;
+  /** The page's messages as the UTF-8 bytes of their JSON. */
+  packed: Uint8Array;
 }
 
 export type CachedHistory = InfiniteData<HistoryPage, unknown>;

@@ -1,5 +1,6 @@
 import type { DoriDetails, DoriSummary, Message, Receipt } from "@vexo/shared";
 import type { QueryClient } from "@tanstack/react-query";
+import { unpackedFor } from "./history-release";
 import { keys, type CachedChats, type CachedHistory, type CachedReceipts } from "./keys";
 import { sortChats } from "./sort-chats";
 
@@ -10,7 +11,8 @@ export function upsertMessage(client: QueryClient, message: Message): void {
   client.setQueryData<CachedHistory>(keys.messages(message.doriId), (history) => {
     if (history === undefined) return history;
     let replaced = false;
-    const pages = history.pages.map((page) => ({
+    // A released page that holds the message takes it back with its messages in place.
+    const pages = history.pages.map((held) => unpackedFor(held, message.id)).map((page) => ({
       ...page,
       items: page.items.map((item) => {
         if (item.id !== message.id) return item;
@@ -35,10 +37,10 @@ export function patchMessage(client: QueryClient, doriId: string, messageId: str
     if (history === undefined) return history;
     return {
       ...history,
-      pages: history.pages.map((page) => ({
-        ...page,
-        items: page.items.map((item) => (item.id === messageId ? { ...item, ...patch } : item)),
-      })),
+      pages: history.pages.map((held) => {
+        const page = unpackedFor(held, messageId);
+        return { ...page, items: page.items.map((item) => (item.id === messageId ? { ...item, ...patch } : item)) };
+      }),
     };
   });
 }

@@ -2,7 +2,7 @@ import type { Message, ServerEvent } from "@vexo/shared";
 import { InfiniteQueryObserver } from "@tanstack/react-query";
 import { describe, expect, it, vi } from "vitest";
 import { DORI, ME, PEER, freshClient, historyIds, msg, page, summary, withHistory } from "@/cache/cache-fixture";
-import { keys, type CachedChats, type CachedHistory, type CachedReceipts, type HistoryPage } from "@/cache";
+import { keys, releasePages, type CachedChats, type CachedHistory, type CachedReceipts, type HistoryPage } from "@/cache";
 import type { PageQuery } from "@/lib/api";
 import type { DispatchDeps, DispatchSettings } from "./dispatch-deps";
 import { createEventDispatcher, READ_DEBOUNCE_MS } from "./event-dispatcher";
@@ -242,9 +242,13 @@ describe("resync", () => {
     expect(historyIds(f.qc)).toEqual([[4, 3, 2, 1]]);
   });
 
-  it("re-reads every loaded page of the active chat for what changed while offline", async () => {
+  it.each([
+    { name: "every page loaded", released: [] },
+    { name: "a page far from the view released", released: [msg(4).id] },
+  ])("re-reads every loaded page of the active chat for what changed while offline: $name", async ({ released }) => {
     const f = dispatchFixture({ active: DORI });
     withHistory(f.qc, [page([5, 4], msg(4).id), page([3, 2], msg(2).id), page([1])]);
+    releasePages(f.qc, DORI, new Set(released));
     const gone = msg(5, { body: null, deletedAt: "2024-05-01T10:00:00Z", reactions: [] });
     const edited = msg(3, { body: "исправлено", editedAt: "2024-05-01T10:00:00Z" });
     const liked = msg(1, { reactions: [{ emoji: "👍", userIds: [PEER] }, { emoji: "🔥", userIds: [ME] }] });

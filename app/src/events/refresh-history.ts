@@ -1,6 +1,6 @@
 import type { Message } from "@vexo/shared";
 import { PAGE_SIZE_DEFAULT } from "@vexo/shared/constants";
-import { keys, upsertMessage, type CachedHistory } from "@/cache";
+import { keys, pageItems, releasedHolds, upsertMessage, type CachedHistory } from "@/cache";
 import type { DispatchDeps } from "./dispatch-deps";
 
 type RefreshDeps = Pick<DispatchDeps, "queryClient" | "api" | "e2ee">;
@@ -29,7 +29,10 @@ export async function refreshLoadedPages(deps: RefreshDeps, doriId: string, touc
     }
     const held = new Map<string, Message>();
     for (const page of qc.getQueryData<CachedHistory>(keys.messages(doriId))?.pages ?? []) {
-      for (const item of page.items) held.set(item.id, item);
+      // A released page is unpacked only where the page read again overlaps it.
+      const { released } = page;
+      if (released !== undefined && !fresh.some((message) => releasedHolds(released, message.id))) continue;
+      for (const item of pageItems(page)) held.set(item.id, item);
     }
     for (const message of fresh) {
       const current = held.get(message.id);

@@ -15,7 +15,7 @@ import { CountBadge } from "@/ui/CountBadge";
 import { IconButton } from "@/ui/IconButton";
 import { Spinner } from "@/ui/Spinner";
 import { toast } from "@/ui/toast";
-import { chunkRows, type Chunk } from "./chunks";
+import { chunkRows, holds, type Chunk } from "./chunks";
 import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
 import { jumpStep } from "./jump";
 import { ListChunk, type ListActions } from "./ListChunk";
@@ -25,6 +25,7 @@ import { rowContext } from "./row-props";
 import { buildRowParts, type Row } from "./rows";
 import { useCompanionsDue } from "./use-companions-due";
 import { TYPING_BLOCK, useListWindow } from "./use-list-window";
+import { usePageRelease } from "./use-page-release";
 
 // Forwarding loads the first time a message is forwarded.
 const ForwardDialog = lazyScreen(() => import("./ForwardDialog").then((module) => module.ForwardDialog));
@@ -80,14 +81,14 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   );
   const previousChunks = useRef<Chunk[]>([]);
   const chunks = useMemo(() => {
-    const built = chunkRows(parts, pageParams ?? [], previousChunks.current);
+    const built = chunkRows(parts, pageParams ?? [], previousChunks.current, pages?.map((page) => page.released) ?? []);
     previousChunks.current = built;
     return built;
-  }, [parts, pageParams]);
+  }, [parts, pageParams, pages]);
   const chunksRef = useRef<Chunk[]>(chunks);
   chunksRef.current = chunks;
   const newestKey = chunks[0]?.items[0]?.row.key;
-  const empty = chunks.every((chunk) => chunk.items.length === 0);
+  const empty = chunks.every((chunk) => chunk.items.length === 0 && chunk.released === undefined);
 
   const scroller = useRef<HTMLDivElement>(null);
   const sentinel = useRef<HTMLDivElement>(null);
@@ -95,12 +96,14 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const awayFromBottom = useRef(false);
   const blocks = useListWindow(scroller, awayFromBottom);
   const { keepDrawn } = blocks;
+  usePageRelease(doriId, chunks, pageParams, blocks);
   const [forwarding, setForwarding] = useState<Message | null>(null);
 
-  // Rows known when the list was first shown, and every row since; only unknown ones rise in.
+  // The newest rows known when the list was first shown, and every newest row since; only
+  // unknown ones rise in. Older pages never rise in, so their rows are not kept here.
   const seen = useRef<Set<string> | null>(null);
   if (seen.current === null && history.data !== undefined) {
-    seen.current = new Set(parts.flat().flatMap((row) => [row.key, row.message.clientMsgId]));
+    seen.current = new Set((parts[0] ?? []).flatMap((row) => [row.key, row.message.clientMsgId]));
   }
 
   const onScroll = () => {
@@ -115,20 +118,28 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
     if (atBottom && scroller.current) scroller.current.scrollTop = 0;
   }, [newestKey, atBottom]);
 
-  // Highlighting: the row is drawn first if its block stands empty, then scrolled to.
+  // Highlighting: the row is drawn first if its block stands empty (far, or its page released),
+  // then scrolled to.
   const pendingHighlight = useRef<string | null>(null);
   const runHighlight = useCallback(() => {
     const id = pendingHighlight.current;
     if (id === null) return;
     const row = document.getElementById(`msg-${id}`);
-    if (!row) return;
+    if (!row) {
+      // A page taken back without the message: there is nothing to scroll to, now or later.
+      const chunk = chunksRef.current.find((c) => holds(c, id));
+      if (chunk === undefined || (chunk.released === undefined && chunk.items.every((item) => item.row.message.id !== id))) {
+        pendingHighlight.current = null;
+      }
+      return;
+    }
     pendingHighlight.current = null;
     row.scrollIntoView({ behavior: "smooth", block: "center" });
     row.animate?.(HIGHLIGHT, { duration: 1400, easing: "ease-out" });
   }, []);
   const highlight = useCallback(
     (messageId: string) => {
-      const chunk = chunksRef.current.find((c) => c.items.some((item) => item.row.message.id === messageId));
+      const chunk = chunksRef.current.find((c) => holds(c, messageId));
       if (chunk === undefined) return;
       pendingHighlight.current = messageId;
       keepDrawn(chunk.key);
@@ -165,7 +176,8 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
         if (known === null) return false;
         // Older pages come in above the reader, out of sight; only the newest rows arrive.
         const newest = chunksRef.current[0]?.items.some((item) => item.row === row) ?? false;
-        const fresh = newest && !known.has(row.key) && !known.has(row.message.clientMsgId);
+        if (!newest) return false;
+        const fresh = !known.has(row.key) && !known.has(row.message.clientMsgId);
         known.add(row.key);
         known.add(row.message.clientMsgId);
         return fresh;
@@ -216,8 +228,10 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const jumpLoads = useRef(0);
   useEffect(() => {
     if (jump === null || jump.doriId !== doriId || firstPageLoading) return;
+    const holding = chunks.find((chunk) => holds(chunk, jump.messageId));
     const step = jumpStep({
-      loaded: chunks.some((chunk) => chunk.items.some((item) => item.row.message.id === jump.messageId)),
+      loaded: holding !== undefined && holding.released === undefined,
+      released: holding?.released !== undefined,
       hasNextPage,
       fetchingNextPage: isFetchingNextPage,
       loads: jumpLoads.current,
@@ -226,6 +240,8 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
       jumpLoads.current = 0;
       useUi.getState().clearJump();
       requestAnimationFrame(() => highlight(jump.messageId));
+    } else if (step === "restore") {
+      keepDrawn(holding!.key);
     } else if (step === "load") {
       jumpLoads.current += 1;
       void fetchNextPage({ cancelRefetch: false });
@@ -234,7 +250,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
       useUi.getState().clearJump();
       toast("Сообщение не найдено в истории", "info");
     }
-  }, [jump, doriId, chunks, hasNextPage, isFetchingNextPage, firstPageLoading, fetchNextPage, highlight]);
+  }, [jump, doriId, chunks, hasNextPage, isFetchingNextPage, firstPageLoading, fetchNextPage, highlight, keepDrawn]);
 
   const unread = summary?.unreadCount ?? 0;
   const encrypted = summary?.isE2ee ?? details?.isE2ee ?? false;
@@ -268,7 +284,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
                 ctx={ctx}
                 actions={actions}
                 today={today}
-                drawn={blocks.draws(chunk.key)}
+                drawn={blocks.draws(chunk.key) && chunk.released === undefined}
                 height={blocks.heightOf(chunk.key)}
                 track={blocks.track(chunk.key)}
               />

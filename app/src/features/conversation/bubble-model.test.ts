@@ -152,6 +152,8 @@ it.each([
 describe("a pending jump", () => {
   it.each([
     { name: "found", input: { loaded: true, hasNextPage: true, fetchingNextPage: true, loads: 20 }, step: "highlight" },
+    { name: "in a released page, out of automatic loads", input: { loaded: false, released: true, hasNextPage: true, fetchingNextPage: false, loads: JUMP_AUTO_LOADS }, step: "restore" },
+    { name: "in a released page at the history's end", input: { loaded: false, released: true, hasNextPage: false, fetchingNextPage: false, loads: 0 }, step: "restore" },
     { name: "more to load", input: { loaded: false, hasNextPage: true, fetchingNextPage: false, loads: 0 }, step: "load" },
     { name: "a page on its way", input: { loaded: false, hasNextPage: true, fetchingNextPage: true, loads: 3 }, step: "wait" },
     { name: "out of automatic loads", input: { loaded: false, hasNextPage: true, fetchingNextPage: false, loads: JUMP_AUTO_LOADS }, step: "wait" },

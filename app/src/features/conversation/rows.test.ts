@@ -1,8 +1,9 @@
 import type { Message, Receipt } from "@vexo/shared";
 import { describe, expect, it } from "vitest";
-import { DORI, ME, PEER, msg } from "@/cache/cache-fixture";
+import { DORI, ME, PEER, freshClient, msg, withHistory } from "@/cache/cache-fixture";
+import { keys, releasePages, type CachedHistory } from "@/cache";
 import type { OutboxItem } from "@/db";
-import { chunkRows, NEWEST_CHUNK } from "./chunks";
+import { chunkRows, holds, NEWEST_CHUNK } from "./chunks";
 import { buildRowParts, buildRows, GROUP_GAP_MS, rowFlags, type Row } from "./rows";
 
 const item = (n: number, over: Partial<OutboxItem> = {}): OutboxItem => ({
@@ -122,6 +123,32 @@ describe("rows from the outbox and the history pages", () => {
       chunks = chunkRows(buildRowParts({ outbox, pages: shown, receipts, meId: ME }), params, chunks);
       expect(chunks.flatMap((c) => c.items.map((it) => [it.row.key, it.flags]))).toEqual(expected(count));
     }
+  });
+});
+
+describe("blocks of released pages", () => {
+  it("keep the rows around them grouped as before, and still tell which messages they hold", () => {
+    // One sender, two minutes apart throughout, so every page boundary falls inside a group.
+    const t = (minute: number) => new Date(2024, 4, 1, 10, minute).toISOString();
+    const history = Array.from({ length: 9 }, (_, i) => msg(i + 1, { createdAt: t(i * 2) }));
+    const pageOf = (from: number, to: number) => ({ items: history.slice(from, to).reverse(), nextCursor: from === 0 ? null : history[from]!.id });
+    const client = freshClient();
+    withHistory(client, [pageOf(6, 9), pageOf(3, 6), pageOf(0, 3)]);
+    const chunksOf = () => {
+      const cached = client.getQueryData<CachedHistory>(keys.messages(DORI))!;
+      const parts = buildRowParts({ outbox: [], pages: cached.pages, receipts: [], meId: ME });
+      return chunkRows(parts, cached.pageParams, [], cached.pages.map((p) => p.released));
+    };
+    const loaded = chunksOf();
+    releasePages(client, DORI, new Set([history[6]!.id]));
+    const released = chunksOf();
+
+    expect(released[1]!.items).toEqual([]);
+    expect(released[1]!.released?.count).toBe(3);
+    for (const p of [0, 2]) expect(released[p]!.items.map((item) => item.flags)).toEqual(loaded[p]!.items.map((item) => item.flags));
+    expect(released[0]!.items.at(-1)!.flags.sameAsOlder).toBe(true);
+    expect(released[2]!.items[0]!.flags.sameAsNewer).toBe(true);
+    expect(history.map((m) => released.findIndex((chunk) => holds(chunk, m.id)))).toEqual([2, 2, 2, 1, 1, 1, 0, 0, 0]);
   });
 });
 

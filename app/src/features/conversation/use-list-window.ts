@@ -14,6 +14,10 @@ export interface ListWindow {
   track(key: string): (element: HTMLElement | null) => void;
   /** Draws the block until it comes near the visible part, for a row about to be scrolled to. */
   keepDrawn(key: string): void;
+  /** The block kept drawn, if any. */
+  kept: string | null;
+  /** The blocks far from the visible part; a new set whenever it changes. */
+  far: ReadonlySet<string>;
 }
 
 /**
@@ -120,5 +124,7 @@ export function useListWindow(scroller: RefObject<HTMLElement>, awayFromBottom: 
     heightOf: (key) => heights.current.get(key),
     track,
     keepDrawn,
+    kept,
+    far,
   };
 }
