@@ -128,14 +128,19 @@ export interface TimeLineProps {
   bare: boolean;
 }
 
+export type TimeLinePartsProps = Omit<TimeLineProps, "mine" | "bare"> & {
+  /** The unseen copy that keeps room for the line: the state icon's box without the icon. */
+  room?: boolean;
+};
+
 /** The signature, the edit mark, the time and the delivery state, in one line. */
-export function TimeLineParts({ message, deleted, signature, status }: Omit<TimeLineProps, "mine" | "bare">) {
+export function TimeLineParts({ message, deleted, signature, status, room = false }: TimeLinePartsProps) {
   return (
     <span className="flex items-center gap-1 whitespace-nowrap">
       {signature && !deleted ? <span className="max-w-[140px] truncate">{signature} ·</span> : null}
       {message.editedAt !== null && !deleted ? <span>изм.</span> : null}
       <time dateTime={message.createdAt}>{formatTime(message.createdAt)}</time>
-      {status !== undefined ? <StatusIcon status={status} /> : null}
+      {status === undefined ? null : room ? <span className="inline-flex size-3.5" /> : <StatusIcon status={status} />}
     </span>
   );
 }

@@ -4,9 +4,9 @@ import { Forward } from "lucide-react";
 import { memo, useState } from "react";
 import { Avatar } from "@/ui/Avatar";
 import { cn } from "@/ui/cn";
-import { menuContent } from "@/ui/menu";
 import { bubbleState, offersActions, type BubbleProps } from "./bubble-model";
 import { useBubbleEnv } from "./bubble-env";
+import { BubbleMenu } from "./BubbleMenu";
 import { MessageText, ReactionChips, ReplyQuote, TimeLine, TimeLineParts } from "./BubbleParts";
 import { HoverActions } from "./HoverActions";
 import { MenuItems, type MenuKit } from "./MenuItems";
@@ -37,7 +37,7 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
       data-status={status}
       data-deleted={state.deleted || undefined}
       className={cn(
-        "relative max-w-full min-w-0",
+        "relative max-w-full min-w-0 [-webkit-touch-callout:none]",
         state.bare
           ? "bg-transparent p-0"
           : cn(
@@ -69,7 +69,7 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
           text={state.text}
           plain={state.deleted || state.unreadable}
           mine={mine || failed}
-          room={<TimeLineParts {...timeParts} />}
+          room={<TimeLineParts {...timeParts} room />}
         />
       ) : state.bare ? null : (
         <div className="h-4" />
@@ -112,16 +112,9 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
       ) : null}
       {mine ? hoverActions : null}
       <div className="flex max-w-[min(560px,78%)] min-w-0 flex-col items-stretch">
-        <ContextMenu.Root>
-          <ContextMenu.Trigger asChild disabled={!actions}>
-            {bubble}
-          </ContextMenu.Trigger>
-          <ContextMenu.Portal>
-            <ContextMenu.Content className={menuContent}>
-              <MenuItems kit={CONTEXT_KIT} props={props} state={state} />
-            </ContextMenu.Content>
-          </ContextMenu.Portal>
-        </ContextMenu.Root>
+        <BubbleMenu disabled={!actions} items={() => <MenuItems kit={CONTEXT_KIT} props={props} state={state} />}>
+          {bubble}
+        </BubbleMenu>
         {failed && props.onRetry ? (
           <button type="button" onClick={props.onRetry} className={cn("mt-1 text-xs font-medium text-danger hover:underline", mine ? "self-end" : "self-start")}>
             Не отправлено — повторить
