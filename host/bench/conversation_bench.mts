@@ -13,8 +13,9 @@
 // The reference, static_page.cpp: what the page drew is captured first, in a host run of its own
 // (page-capture.ts): the opened conversation, and every history block as the page drew it. The
 // static page then draws the first page's 50 bubbles into the captured conversation at once, and
-// pages through the same blocks' markup a block a frame (static-scenarios.ts). Rounds of the host
-// and of the reference alternate; medians are printed side by side with their ratio.
+// pages through the same blocks' markup a block a frame (static-scenarios.ts), its web process's
+// memory read at the same moments as the host's. Rounds of the host and of the reference
+// alternate; medians are printed side by side with their ratio.
 //
 // Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/conversation_bench.mts [rounds]
@@ -24,6 +25,7 @@ import { join } from "node:path";
 import { z } from "zod";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import type { RunningHost } from "../../e2e/native/support/host";
+import { memoryKiB } from "../../e2e/native/support/processes";
 import {
   median,
   openChat,
@@ -38,7 +40,7 @@ import {
 } from "./bench-chat";
 import { captureDocument, writeCapture } from "./page-capture";
 import { runStaticPage } from "./static-reference";
-import { OPEN_HISTORY, PAGE_HISTORY } from "./static-scenarios";
+import { OPEN_HISTORY, pageHistory } from "./static-scenarios";
 
 const MESSAGES = Number(process.env.CONVERSATION_BENCH_MESSAGES ?? 10_000);
 const PAGES = Math.ceil(MESSAGES / PAGE_SIZE);
@@ -156,6 +158,8 @@ interface HostRound {
 interface ReferenceRound {
   openMs: number;
   paging: Paging;
+  /** The static page's web process: with the first page, at the end and once settled. */
+  memory: { first: Memory; end: Memory; settled: Memory };
 }
 
 async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRound> {
@@ -181,8 +185,14 @@ async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRou
 async function referenceRound(folder: string): Promise<ReferenceRound> {
   const open = await runStaticPage(join(folder, "open"), OPEN_HISTORY, openAnswer);
   if (open.rows !== PAGE_SIZE) throw new Error(`the reference drew ${open.rows} bubbles, not ${PAGE_SIZE}`);
-  const paging = await runStaticPage(join(folder, "paging"), PAGE_HISTORY, pagingAnswer);
-  return { openMs: open.openMs, paging: { ...paging, frames: paging.frames.slice(1) } };
+  const memory: Partial<Record<string, Memory>> = {};
+  const paging = await runStaticPage(join(folder, "paging"), pageHistory(SETTLE_MS), pagingAnswer, (name, pids) => {
+    const kib = pids.map(memoryKiB).reduce((sum, m) => ({ rss: sum.rss + m.rss, pss: sum.pss + m.pss }), { rss: 0, pss: 0 });
+    memory[name] = { rss: kib.rss / 1024, pss: kib.pss / 1024 };
+  });
+  const { start, end, settled } = memory;
+  if (!start || !end || !settled) throw new Error("the static page did not mark its paging's start, end and settling");
+  return { openMs: open.openMs, paging: { ...paging, frames: paging.frames.slice(1) }, memory: { first: start, end, settled } };
 }
 
 const ms = (value: number) => `${value.toFixed(1)} ms`;
@@ -205,11 +215,13 @@ function describeHost(round: HostRound, bytes: number): string {
 }
 
 function describeReference(round: ReferenceRound): string {
-  const { paging } = round;
+  const { paging, memory } = round;
   return (
     `static reference: 50 bubbles painted ${ms(round.openMs)} after they went in; ${paging.arrivals.length} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
     `a page ${ms(median(pageSpans(paging)))} (95th percentile ${ms(percentile(pageSpans(paging), 95))}), ${paging.frames.length} frames, ` +
-    `longest ${ms(longest(paging))}, ${paging.nodes} elements at the end`
+    `longest ${ms(longest(paging))}, ${paging.nodes} elements at the end; web process RSS ${memory.first.rss.toFixed(1)} MiB with the first page, ` +
+    `${memory.end.rss.toFixed(1)} MiB at the end, ${memory.settled.rss.toFixed(1)} MiB ${SETTLE_MS / 1000} s later ` +
+    `(grew ${(memory.settled.rss - memory.first.rss).toFixed(1)} MiB)`
   );
 }
 
@@ -247,9 +259,11 @@ try {
   }
   const own = seeded.bytes / 2 ** 20;
   const settled = of(hosts, (r) => r.memory.settled.rss - r.memory.first.rss);
+  const theirs = of(references, (r) => r.memory.settled.rss - r.memory.first.rss);
   console.log(
     `  web process memory after paging and ${SETTLE_MS / 1000} s left alone: grew ${settled.toFixed(1)} MiB above the first page for ` +
-      `${own.toFixed(2)} MiB of messages, ${(settled / own).toFixed(2)}x (goal at most 5x); web process CPU ${of(hosts, (r) => r.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page`,
+      `${own.toFixed(2)} MiB of messages, ${(settled / own).toFixed(2)}x (goal at most 5x); the static reference grew ${theirs.toFixed(1)} MiB ` +
+      `(${(theirs / own).toFixed(2)}x) drawing and dropping the same blocks; web process CPU ${of(hosts, (r) => r.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page`,
   );
   console.log(`  load average at the end ${loadavg().map((n) => n.toFixed(1)).join(" ")} on ${availableParallelism()} cores`);
 } finally {

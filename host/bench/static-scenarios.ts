@@ -37,8 +37,12 @@ return { openMs: performance.now() - started, rows: block.querySelectorAll("[dat
  * above the others and the list is scrolled to its top, as the benchmark scrolls the page. Blocks
  * that end up more than 1600 px from the view are emptied to a box of their height, as the
  * page's list keeps only the blocks near the view drawn, so the document holds what it holds.
+ * It marks "start" before the paging, "end" 2 s after it and "settled" `settleMs` later, where
+ * the benchmark reads the page's memory.
  */
-export const PAGE_HISTORY = `${FRAMES}${FOCUS}
+export const pageHistory = (settleMs: number) => `${FRAMES}${FOCUS}
+const mark = (name) => window.webkit.messageHandlers.mark.postMessage(name);
+const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 const pages = await (await fetch("/pages.json")).json();
 const list = document.querySelector('[role="log"]');
 const sentinel = list.lastElementChild;
@@ -48,6 +52,8 @@ const arrivals = [];
 let blocks = list.childElementCount;
 let next = 0;
 list.scrollTop = -list.scrollHeight;
+await wait(1000);
+mark("start");
 let last = await frame();
 const started = last;
 for (;;) {
@@ -73,7 +79,12 @@ for (;;) {
   sentinel.insertAdjacentHTML("beforebegin", pages[next++]);
   list.scrollTop = -list.scrollHeight;
 }
-return { frames, arrivals: arrivals.map((at) => at - started), pagingMs: last - started, nodes: document.getElementsByTagName("*").length };
+const nodes = document.getElementsByTagName("*").length;
+await wait(2000);
+mark("end");
+await wait(${settleMs});
+mark("settled");
+return { frames, arrivals: arrivals.map((at) => at - started), pagingMs: last - started, nodes };
 `;
 
 /**

@@ -9,7 +9,9 @@
 //       fonts are in and two frames are painted, runs FILE as the body of an async function in
 //       the page, prints
 //       static-page <the function's answer as JSON>
-//       and exits.
+//       and exits. Meanwhile the scenario may mark moments of its run for whoever reads the
+//       output (to read the web process's memory then):
+//       window.webkit.messageHandlers.mark.postMessage(NAME) prints static-page-mark NAME at once.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -125,6 +127,12 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* er
   return TRUE;
 }
 
+void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  GCharPtr name(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+  std::printf("static-page-mark %s\n", name ? name.get() : "");
+  std::fflush(stdout);
+}
+
 gboolean give_up(gpointer data) {
   fail(*static_cast<Reference*>(data), "the scenario did not finish in time", nullptr);
   return G_SOURCE_REMOVE;
@@ -164,6 +172,10 @@ int main(int argc, char** argv) {
       webkit_web_context_get_security_manager(reference.engine.context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  WebKitUserContentManager* content =
+      webkit_web_view_get_user_content_manager(reference.engine.view);
+  g_signal_connect(content, "script-message-received::mark", G_CALLBACK(on_mark), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "mark");
   g_signal_connect(reference.engine.view, "load-changed", G_CALLBACK(on_load_changed), &reference);
   g_signal_connect(reference.engine.view, "load-failed", G_CALLBACK(on_load_failed), &reference);
   g_timeout_add_seconds(kGiveUpSeconds, give_up, &reference);

@@ -45,11 +45,12 @@ export function ReplyQuote({ reply, name, mine, onJump }: { reply: ReplyPreview;
 /** The text split into plain runs and links; every run a text node, never markup. */
 export function MessageText({ text, plain, mine, room }: { text: string; plain: boolean; mine: boolean; room: ReactNode }) {
   const { openUrl } = useBubbleEnv();
-  const openPreview = useUi((s) => s.openPreview);
+  // The view store is read at the click, not watched: thousands of drawn texts would otherwise
+  // each be told of every change of it.
   const follow = (event: MouseEvent<HTMLAnchorElement>, url: string) => {
     event.preventDefault();
     const chat = parseDoriLink(url);
-    if (chat) openPreview(chat);
+    if (chat) useUi.getState().openPreview(chat);
     else openUrl(url);
   };
   return (

@@ -122,11 +122,17 @@ export function Composer({ doriId, details }: ComposerProps) {
     field.current?.focus();
   }, [doriId, editing?.id, replyTo?.id]);
 
+  // The field grows with its text up to 200 px. At its one-row height with a text that still
+  // fits there is nothing to measure: letting its height go on every key to measure it would lay
+  // out everything around the composer twice a key.
+  const grown = useRef(false);
   useLayoutEffect(() => {
     const el = field.current;
-    if (!el) return;
+    if (!el || (!grown.current && el.scrollHeight <= el.clientHeight)) return;
     el.style.height = "auto";
-    el.style.height = `${Math.min(el.scrollHeight, FIELD_MAX_HEIGHT_PX)}px`;
+    const height = Math.min(el.scrollHeight, FIELD_MAX_HEIGHT_PX);
+    el.style.height = `${height}px`;
+    grown.current = height > (Number.parseFloat(getComputedStyle(el).minHeight) || 0);
   }, [text, recording]);
 
   const onType = (next: string) => {
