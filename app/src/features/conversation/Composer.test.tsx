@@ -380,3 +380,39 @@ describe("drafts and typing", () => {
     expect(realtimeSend).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("the field's height", () => {
+  // Layout as the engine would give it: 20 px a line inside 20 px of padding, at least one row.
+  const ROW = 40;
+  const contentOf = (el: HTMLTextAreaElement) => el.value.split("\n").length * 20 + 20;
+  const clientOf = (el: HTMLTextAreaElement) =>
+    el.style.height === "" || el.style.height === "auto" ? Math.max(ROW, contentOf(el)) : Number.parseFloat(el.style.height);
+  beforeEach(() => {
+    vi.spyOn(HTMLTextAreaElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLTextAreaElement) {
+      return this.style.height === "" ? ROW : clientOf(this);
+    });
+    vi.spyOn(HTMLTextAreaElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLTextAreaElement) {
+      return Math.max(this.clientHeight, contentOf(this));
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it("grows with the text up to 200 px and back, and leaves a one-row text that fits unmeasured", () => {
+    show();
+    field().style.minHeight = `${ROW}px`;
+    type("одна строка");
+    type("одна строка, длиннее");
+    expect(field().style.height).toBe("");
+    type("раз\nдва\nтри");
+    expect(field().style.height).toBe("80px");
+    type(Array.from({ length: 20 }, (_, i) => `строка ${i}`).join("\n"));
+    expect(field().style.height).toBe("200px");
+    type("снова одна");
+    expect(field().style.height).toBe(`${ROW}px`);
+    // Back at one row, a key no longer lets the height go to measure it.
+    const writes = vi.spyOn(Object.getPrototypeOf(field().style) as CSSStyleDeclaration, "height", "set");
+    type("снова одна строка");
+    expect(field().style.height).toBe(`${ROW}px`);
+    expect(writes).not.toHaveBeenCalled();
+  });
+});
