@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -17,7 +18,7 @@
 
 namespace vexo::shell {
 
-std::size_t LargeBytes::from() const { return extension_dir.empty() ? 0 : wire::kSharedFrom; }
+std::size_t LargeBytes::from() const { return extension_dir.empty() ? 0 : threshold; }
 
 std::string find_extension(const std::vector<std::string>& folders) {
   for (const auto& folder : folders) {
@@ -39,6 +40,12 @@ LargeBytes choose_large_bytes() {
   LargeBytes large;
   const char* chosen = g_getenv("VEXO_LARGE_BYTES");
   if (chosen && std::string_view(chosen) == "scheme") return large;
+  large.threshold = wire::kSharedFrom;
+  if (chosen) {
+    char* end = nullptr;
+    unsigned long long asked = std::strtoull(chosen, &end, 10);
+    if (end != chosen && *end == '\0' && asked > 0) large.threshold = std::size_t(asked);
+  }
 
   std::vector<std::string> folders;
   std::error_code error;

@@ -5,7 +5,8 @@
 // The extension is looked for beside the program (web-extension/, as built) and then where
 // it is installed. Missing, or not loading in the web process, the page keeps to the ipc://
 // scheme for everything, which works the same only slower; the host says so once on stderr.
-// VEXO_LARGE_BYTES=scheme keeps to the scheme on purpose, to compare the two.
+// For the benchmarks only: VEXO_LARGE_BYTES=scheme keeps to the scheme on purpose, to compare
+// the two, and VEXO_LARGE_BYTES=<bytes> moves the size where the shared path starts.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ struct LargeBytes {
   std::string extension_dir;  // empty: the shared path is off
   bool ready = false;         // the extension said it is in place in the web process
   bool told = false;          // the fallback has been said on stderr
+  std::size_t threshold = 0;  // from the choice
   std::shared_ptr<HeldAnswers> held = std::make_shared<HeldAnswers>();
 
   // The size from which bodies and byte answers take the shared path; 0 when it is off.
