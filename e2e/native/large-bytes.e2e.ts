@@ -1,9 +1,9 @@
 // Large bytes between the page and the host cross as sealed shared memory through the host's
 // web-process extension instead of the ipc scheme; the page's `invoke` gives the same answers
 // either way. Proven here on the real host: byte answers and bodies on both sides of the size
-// where the shared path starts, the extension's functions out of reach of the page's frames,
-// the memory of a call whose page went away let go, and, without the extension, the same calls
-// answered through the scheme with one word on stderr.
+// where the shared path starts, held once, the extension's functions out of reach of the
+// page's frames, the memory of a call whose page went away let go, and, without the extension,
+// the same calls answered through the scheme with one word on stderr.
 import { createHash } from "node:crypto";
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readlinkSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -95,6 +95,27 @@ async function uploadInPage(host: RunningHost, url: string, size: number): Promi
   );
 }
 
+/**
+ * Starts recording what the bridge sends through the scheme: it looks the page's fetch up at
+ * each call, so a wrapper sees every scheme call with its body's size and its answer's type.
+ */
+async function recordSchemeCalls(host: RunningHost): Promise<void> {
+  await host.session.execute(`window.__scheme = [];
+    const original = window.fetch;
+    window.fetch = (url, init) => original(url, init).then((response) => {
+      window.__scheme.push({ command: decodeURIComponent(String(url).split("/").pop()),
+        body: init && init.body instanceof Uint8Array ? init.body.byteLength : "json",
+        answer: response.headers.get("content-type") });
+      return response;
+    });`);
+}
+
+async function schemeCalls(host: RunningHost): Promise<unknown> {
+  return host.session.execute("const calls = window.__scheme; window.__scheme = []; return calls;");
+}
+
+const TICKET_TYPE = "application/vnd.vexo.shared-ticket";
+
 /** The host's process and its web process. */
 function processesOf(host: RunningHost, binary = hostBinary()): { host: number; web: number } {
   const [root] = hostPids(binary, host.runtimeDir);
@@ -157,14 +178,27 @@ describe("large bytes through the extension", () => {
     }
   });
 
-  it("hands a large answer to the page as a mapping of the host's memory file, not a copy", async () => {
+  it("sends large bodies beside the scheme, and has large answers fetched beside it, small ones through it", async () => {
+    await recordSchemeCalls(host);
+    await uploadInPage(host, peer.url("/upload"), SHARED_FROM - 1);
+    await uploadInPage(host, peer.url("/upload"), SHARED_FROM);
+    await downloadInPage(host, peer.url(`/bytes/${SHARED_FROM - 1}`));
+    await downloadInPage(host, peer.url(`/bytes/${SHARED_FROM}`));
+    expect(await schemeCalls(host)).toEqual([
+      { command: "net_upload", body: SHARED_FROM - 1, answer: "application/json" },
+      { command: "net_download", body: "json", answer: "application/octet-stream" },
+      { command: "net_download", body: "json", answer: TICKET_TYPE },
+    ]);
+  });
+
+  it("holds a large answer once, in the page's buffer, with no memory file left behind", async () => {
     const size = 5 * 1024 * 1024 + 3;
-    await downloadInPage(host, peer.url(`/bytes/${size}`));
+    expect(await downloadInPage(host, peer.url(`/bytes/${size}`))).toMatchObject({ size });
     const { host: hostPid, web } = processesOf(host);
-    // The buffer the page keeps is the mapping; the host holds nothing once it is handed over.
-    expect(memoryFilesMapped(web)).toBeGreaterThanOrEqual(size);
     expect(memoryFilesOpen(hostPid)).toBe(0);
-    // A page that writes into its buffer changes its own copy of that page only.
+    expect(memoryFilesOpen(web)).toBe(0);
+    expect(memoryFilesMapped(web)).toBe(0);
+    // The page's own buffer, to write into as any other.
     const rewritten = await host.session.executeAsync(
       `const done = arguments[0];
        const view = new Uint8Array(window.__kept);
@@ -264,6 +298,7 @@ describe("without the extension", () => {
       try {
         await waitForBridge(host.session);
         await host.session.setScriptTimeout(60_000);
+        await recordSchemeCalls(host);
         const size = 5 * 1024 * 1024 + 3;
         expect(await downloadInPage(host, peer.url(`/bytes/${size}`))).toEqual({
           size,
@@ -273,6 +308,10 @@ describe("without the extension", () => {
         peer.uploads.length = 0;
         expect(await uploadInPage(host, peer.url("/upload"), size)).toEqual({ status: 201 });
         expect(peer.uploads).toMatchObject([{ size, sha256: sha256(pattern(size)) }]);
+        expect(await schemeCalls(host)).toEqual([
+          { command: "net_download", body: "json", answer: "application/octet-stream" },
+          { command: "net_upload", body: size, answer: "application/json" },
+        ]);
         await host.session.execute("location.reload();");
         await new Promise((done) => setTimeout(done, 300));
         await waitForBridge(host.session);

@@ -6,12 +6,14 @@
 //   take(headers, ticket, done)         a byte answer the host holds for a scheme call
 //   done(status, contentType, payload)  payload: an ArrayBuffer for bytes, else the text
 //
-// A byte answer reaches the page as an ArrayBuffer over a private mapping of the host's file,
-// unmapped when the buffer is collected. The host checks everything again: the launch key in
-// the headers, the origin given here, the file's seals and size.
+// A byte answer is read from the host's file straight into the page's ArrayBuffer. The host
+// checks everything again: the launch key in the headers, the origin given here, the file's
+// seals and size.
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +25,6 @@
 namespace {
 
 namespace wire = vexo::shell::wire;
-using vexo::shared_memory::Mapping;
 using vexo::shared_memory::UniqueFd;
 
 WebKitWebExtension* the_extension = nullptr;
@@ -103,12 +104,26 @@ void tell_failure(const Waiting& waiting, const std::string& text) {
   tell(waiting, 0, "text/plain", payload.get());
 }
 
-void unmap_buffer(gpointer data) { std::unique_ptr<Mapping> mapping(static_cast<Mapping*>(data)); }
+// A buffer the engine allocates, filled by `fill`: the engine's script heap keeps array buffers
+// in a reserved region of its own, and one made over memory from anywhere else (a mapping of the
+// host's file) would make it give up that protection, which the web process refuses to do.
+Ref<JSCValue> engine_buffer(JSCContext* context, std::size_t size,
+                            const std::function<bool(void*)>& fill, std::string& failure) {
+  Ref<JSCValue> array(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size));
+  if (jsc_context_get_exception(context) || !array || !jsc_value_is_typed_array(array.get())) {
+    jsc_context_clear_exception(context);
+    failure = "IPC call failed: no memory for the answer";
+    return nullptr;
+  }
+  if (size > 0 && !fill(jsc_value_typed_array_get_data(array.get(), nullptr))) {
+    failure = "IPC call failed: the answer's bytes could not be read";
+    return nullptr;
+  }
+  return Ref<JSCValue>(jsc_value_typed_array_get_buffer(array.get()));
+}
 
-void free_copy(gpointer data) { g_free(data); }
-
-// The reply's body as the page gets it: the shared file mapped, or the inline bytes as an
-// ArrayBuffer for a byte answer and as text for anything else.
+// The reply's body as the page gets it: for a byte answer an ArrayBuffer, read straight from
+// the shared file or copied from the inline bytes, and for anything else the text.
 Ref<JSCValue> payload_of(JSCContext* context, std::string_view type, GVariant* inline_body,
                          guint64 shared_size, gint32 handle, WebKitUserMessage* reply,
                          std::string& failure) {
@@ -116,9 +131,7 @@ Ref<JSCValue> payload_of(JSCContext* context, std::string_view type, GVariant* i
   const void* bytes = g_variant_get_fixed_array(inline_body, &length, 1);
   if (handle >= 0) {
     GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
-    GError* raw = nullptr;
-    UniqueFd fd(fds ? g_unix_fd_list_get(fds, handle, &raw) : -1);
-    std::unique_ptr<GError, ErrorFree> error(raw);
+    UniqueFd fd(fds ? g_unix_fd_list_get(fds, handle, nullptr) : -1);
     if (!fd.valid()) {
       failure = "IPC call failed: the answer's bytes did not arrive";
       return nullptr;
@@ -128,23 +141,23 @@ Ref<JSCValue> payload_of(JSCContext* context, std::string_view type, GVariant* i
       failure = "IPC call failed: " + size.error();
       return nullptr;
     }
-    auto mapping = Mapping::map_private(fd.get(), *size);
-    if (!mapping) {
-      failure = "IPC call failed: " + mapping.error();
-      return nullptr;
-    }
-    // The buffer owns the mapping from here; the file's descriptor is not needed for it.
-    auto owned = std::make_unique<Mapping>(std::move(mapping).value());
-    void* data = owned->data();
-    std::size_t mapped = owned->size();
-    return Ref<JSCValue>(
-        jsc_value_new_array_buffer(context, data, mapped, unmap_buffer, owned.release()));
+    // One copy, by the kernel from the file's pages into the buffer; the file goes with the
+    // reply, so the page holds the bytes once.
+    return engine_buffer(
+        context, *size,
+        [&](void* out) {
+          return bool(vexo::shared_memory::read_all(fd.get(), static_cast<char*>(out), *size));
+        },
+        failure);
   }
   if (type.starts_with(wire::kBytesType)) {
-    // A buffer with no bytes still needs memory of its own to point at.
-    void* copy = g_malloc(length > 0 ? length : 1);
-    if (length > 0) memcpy(copy, bytes, length);
-    return Ref<JSCValue>(jsc_value_new_array_buffer(context, copy, length, free_copy, copy));
+    return engine_buffer(
+        context, length,
+        [&](void* out) {
+          memcpy(out, bytes, length);
+          return true;
+        },
+        failure);
   }
   GBytes* text = g_bytes_new(bytes, length);
   Ref<JSCValue> value(jsc_value_new_string_from_bytes(context, text));

@@ -80,37 +80,4 @@ Result<void> read_all(int fd, char* out, std::size_t size) {
   return {};
 }
 
-Mapping::Mapping(Mapping&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-  if (this != &other) {
-    unmap(data_, size_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-Mapping::~Mapping() { unmap(data_, size_); }
-
-Result<Mapping> Mapping::map_private(int fd, std::size_t size) {
-  if (size == 0) return fail("nothing to map");
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-  if (data == MAP_FAILED) return fail(system_text("mapping the shared bytes"));
-  Mapping mapping;
-  mapping.data_ = data;
-  mapping.size_ = size;
-  return mapping;
-}
-
-void* Mapping::release() {
-  size_ = 0;
-  return std::exchange(data_, nullptr);
-}
-
-void Mapping::unmap(void* data, std::size_t size) {
-  if (data && size > 0) ::munmap(data, size);
-}
-
 }  // namespace vexo::shared_memory

@@ -3,7 +3,7 @@
 // the side that makes it, sealed against any change of size or contents, and passed as a file
 // descriptor. The receiving side trusts nothing about a descriptor it is given: it must be an
 // in-memory file carrying those seals, of the size announced and within a cap, before a byte
-// of it is read or mapped. Plain POSIX, no engine headers: the host and the web-process
+// of it is read. Plain POSIX, no engine headers: the host and the web-process
 // extension both build it.
 #include <cstddef>
 #include <string>
@@ -45,28 +45,5 @@ Result<std::size_t> checked_size(int fd, std::size_t announced, std::size_t cap)
 
 // Reads `size` bytes from the start of the file into `out`, which has the room.
 Result<void> read_all(int fd, char* out, std::size_t size);
-
-// A private, copy-on-write mapping of such a file: reading it shares the other side's pages,
-// writing to it copies only the page written. Unmapped with its owner.
-class Mapping {
- public:
-  Mapping() = default;
-  Mapping(Mapping&& other) noexcept;
-  Mapping& operator=(Mapping&& other) noexcept;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  ~Mapping();
-
-  static Result<Mapping> map_private(int fd, std::size_t size);
-  void* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  // Gives up ownership; the caller unmaps with unmap(data, size).
-  void* release();
-  static void unmap(void* data, std::size_t size);
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
 
 }  // namespace vexo::shared_memory

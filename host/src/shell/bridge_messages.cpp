@@ -150,6 +150,23 @@ void route_message_call(Shell& shell, const MessagePtr& message, std::string nam
   shell.route(std::move(call));
 }
 
+// The message's descriptor at `handle`, taken out of it: the file goes once its bytes are read,
+// not when the call is answered, which for an upload is after the whole transfer. Any others
+// the message brought are closed.
+UniqueFd take_fd(WebKitUserMessage* message, gint32 handle) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!fds) return {};
+  gint count = 0;
+  gint* raw = g_unix_fd_list_steal_fds(fds, &count);
+  UniqueFd chosen;
+  for (gint i = 0; i < count; ++i) {
+    UniqueFd each(raw[i]);
+    if (i == handle) chosen = std::move(each);
+  }
+  g_free(raw);
+  return chosen;
+}
+
 void on_call(Shell& shell, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kCallFormat)))
@@ -174,8 +191,7 @@ void on_call(Shell& shell, WebKitUserMessage* message) {
   }
   // Only a file that cannot change any more, of the size announced and within the cap, is
   // read; anything else the web process passes is refused unread.
-  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  UniqueFd fd(fds ? g_unix_fd_list_get(fds, handle, nullptr) : -1);
+  UniqueFd fd = take_fd(message, handle);
   if (!fd.valid()) return reply_text(message, 400, "IPC call refused: the body did not arrive");
   auto checked = shared_memory::checked_size(fd.get(), std::size_t(size), kMaxCallBody);
   if (!checked) return reply_text(message, 400, "IPC call refused: " + checked.error());

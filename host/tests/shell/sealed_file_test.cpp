@@ -96,24 +96,6 @@ TEST(SealedFile, CarriesTheBytesSealedAndReadsThemBack) {
   }
 }
 
-TEST(SealedFile, AMappingSharesTheFileAndCopiesOnlyWhatThePageWrites) {
-  std::string bytes(3 * 4096, 'a');
-  auto fd = seal_copy(bytes);
-  ASSERT_TRUE(fd) << fd.error();
-  auto mapping = Mapping::map_private(fd->get(), bytes.size());
-  ASSERT_TRUE(mapping) << mapping.error();
-  auto* data = static_cast<char*>(mapping->data());
-  EXPECT_EQ(std::string(data, bytes.size()), bytes);
-  // The page may write into its buffer; the file stays as sent.
-  data[5000] = 'b';
-  char stored = 0;
-  ASSERT_EQ(pread(fd->get(), &stored, 1, 5000), 1);
-  EXPECT_EQ(stored, 'a');
-  EXPECT_EQ(data[5000], 'b');
-
-  EXPECT_FALSE(Mapping::map_private(fd->get(), 0));
-}
-
 TEST(SealedFile, ReadingStopsAtAFileShorterThanAsked) {
   auto fd = seal_copy("four");
   ASSERT_TRUE(fd);
