@@ -86,7 +86,8 @@ TEST(SealedFile, CarriesTheBytesSealedAndReadsThemBack) {
     EXPECT_EQ(fcntl(fd->get(), F_GET_SEALS) & required_seals(), required_seals());
     // Sealed means sealed: the maker cannot change it any more either.
     EXPECT_LT(write(fd->get(), "x", 1), 0);
-    EXPECT_NE(ftruncate(fd->get(), 0), 0);
+    EXPECT_NE(ftruncate(fd->get(), off_t(size + 1)), 0);
+    if (size > 0) EXPECT_NE(ftruncate(fd->get(), 0), 0);
 
     auto checked = checked_size(fd->get(), size, kCap);
     ASSERT_TRUE(checked) << checked.error();
