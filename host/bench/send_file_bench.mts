@@ -173,10 +173,11 @@ const server = await startDevServer({ port: 0, testMode: true });
 const anna = server.control.seedUser({ phone: "+79160000301", displayName: "Анна", username: "bench_sender" });
 const boris = server.control.seedUser({ phone: "+79160000302", displayName: PEER, username: "bench_peer" });
 server.control.seedChat({ type: "direct", ownerId: anna.id, memberIds: [boris.id] });
-const token = server.control.signIn(anna.id).tokens.accessToken;
 
 /** A presigned PUT as the page asks for a sealed file of this size. */
 async function presign(): Promise<PresignResponse> {
+  // A fresh access token each time: at a high load the runs outlast one.
+  const token = server.control.signIn(anna.id).tokens.accessToken;
   const response = await fetch(`${server.url}/v1/attachments/presign`, {
     method: "POST",
     headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
