@@ -103,7 +103,10 @@ async function recordSchemeCalls(host: RunningHost): Promise<void> {
   await host.session.execute(`window.__scheme = [];
     const original = window.fetch;
     window.fetch = (url, init) => original(url, init).then((response) => {
-      window.__scheme.push({ command: decodeURIComponent(String(url).split("/").pop()),
+      const command = decodeURIComponent(String(url).split("/").pop());
+      // The app's own start-up calls are not this suite's.
+      if (command !== "net_upload" && command !== "net_download") return response;
+      window.__scheme.push({ command,
         body: init && init.body instanceof Uint8Array ? init.body.byteLength : "json",
         answer: response.headers.get("content-type") });
       return response;
