@@ -21,12 +21,12 @@ function readRow(value: unknown): SealedDecryptedRow | undefined {
 export class DexieDecryptedTable implements DecryptedTable {
   constructor(private readonly db: LocalDb) {}
 
-  put(row: SealedDecryptedRow): Promise<string> {
-    return this.db.decrypted.put(row);
+  async put(row: SealedDecryptedRow): Promise<string> {
+    return (await this.table()).put(row);
   }
 
   async get(id: string): Promise<SealedDecryptedRow | undefined> {
-    return readRow(await this.db.decrypted.get(id));
+    return readRow(await (await this.table()).get(id));
   }
 
   /**
@@ -34,7 +34,7 @@ export class DexieDecryptedTable implements DecryptedTable {
    * search that is satisfied early reads only the rows it needed, however large the store.
    */
   async eachNewestFirst(visit: (row: SealedDecryptedRow) => boolean): Promise<void> {
-    await this.db.decrypted
+    await (await this.table())
       .reverse()
       .until((value) => {
         const row = readRow(value);
@@ -43,7 +43,11 @@ export class DexieDecryptedTable implements DecryptedTable {
       .each(() => undefined);
   }
 
-  clear(): Promise<void> {
-    return this.db.decrypted.clear();
+  async clear(): Promise<void> {
+    await (await this.table()).clear();
+  }
+
+  private async table() {
+    return (await this.db.tables()).decrypted;
   }
 }

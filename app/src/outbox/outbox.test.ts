@@ -20,7 +20,7 @@ describe("Outbox delivery", () => {
     f.script.push("network");
     const item = await f.outbox.enqueue(DORI, "привет");
     await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
-    await vi.waitFor(async () => expect((await f.db.outbox.get(item.clientMsgId))?.status).toBe("pending"));
+    await vi.waitFor(async () => expect((await (await f.db.tables()).outbox.get(item.clientMsgId))?.status).toBe("pending"));
     expect(f.attempts[0]?.via).toBe("rest");
 
     f.realtime.current = "online";
@@ -29,7 +29,7 @@ describe("Outbox delivery", () => {
     expect(f.attempts.map((a) => a.via)).toEqual(["rest", "socket"]);
     expect(ids(f.attempts)).toEqual([item.clientMsgId, item.clientMsgId]);
     expect(f.sent.map((m) => m.clientMsgId)).toEqual([item.clientMsgId]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -55,18 +55,18 @@ describe("Outbox delivery", () => {
     const queued = await first.outbox.enqueue(DORI, "до перезагрузки");
     await vi.waitFor(() => expect(first.attempts).toHaveLength(1));
     const cut = { ...queued, clientMsgId: "0190a000-0000-7000-8000-0000000000c2", createdAt: "2027-01-01T00:00:00.000Z", status: "sending" as const };
-    await vi.waitFor(async () => expect((await first.db.outbox.get(queued.clientMsgId))?.status).toBe("pending"));
-    await first.db.outbox.put(cut);
+    await vi.waitFor(async () => expect((await (await first.db.tables()).outbox.get(queued.clientMsgId))?.status).toBe("pending"));
+    await (await first.db.tables()).outbox.put(cut);
 
     // The page comes back: a new outbox and store over the same storage.
     const second = outboxFixture({ indexedDB: first.indexedDB });
     await second.outbox.restore();
     expect(second.store.getState().items.map((i) => i.status)).toEqual(["pending", "pending"]);
-    expect((await second.db.outbox.get(cut.clientMsgId))?.status).toBe("sending");
+    expect((await (await second.db.tables()).outbox.get(cut.clientMsgId))?.status).toBe("sending");
     await vi.waitFor(() => expect(second.sent).toHaveLength(2));
     await second.outbox.flush();
     expect(ids(second.attempts)).toEqual([queued.clientMsgId, cut.clientMsgId]);
-    expect(await second.db.outbox.count()).toBe(0);
+    expect(await (await second.db.tables()).outbox.count()).toBe(0);
   });
 
   it("does not send again when the late acknowledgement's echo removed the item", async () => {
@@ -80,7 +80,7 @@ describe("Outbox delivery", () => {
     await vi.waitFor(() => expect(f.store.getState().items).toEqual([]));
     await f.outbox.flush();
     expect(f.attempts).toHaveLength(1);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
   });
 
   it("retries a timed-out item with the same clientMsgId", async () => {
@@ -105,7 +105,7 @@ describe("Outbox delivery", () => {
     const bad = await f.outbox.enqueue(DORI, "плохое");
     await f.outbox.enqueue(DORI, "хорошее");
     await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["хорошее"]));
-    const stored = await f.db.outbox.get(bad.clientMsgId);
+    const stored = await (await f.db.tables()).outbox.get(bad.clientMsgId);
     expect(stored?.status).toBe("failed");
     expect(stored?.error).toBe(failure instanceof Error ? failure.message : failure);
     expect(f.store.getState().items).toEqual([stored]);
@@ -117,7 +117,7 @@ describe("Outbox delivery", () => {
     const stuck = await f.outbox.enqueue(DORI, "застряло");
     await f.outbox.enqueue(DORI, "следующее");
     await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["следующее"]));
-    expect((await f.db.outbox.get(stuck.clientMsgId))?.status).toBe("pending");
+    expect((await (await f.db.tables()).outbox.get(stuck.clientMsgId))?.status).toBe("pending");
 
     // Other triggers leave it alone until its time comes.
     await f.outbox.flush();
@@ -181,7 +181,7 @@ describe("Outbox during a flush", () => {
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
     await f.outbox.flush();
     expect(bodies(f.attempts)).toEqual(["первое"]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
   });
 
   it("sends nothing of a queue emptied by a sign-out and writes none of it back", async () => {
@@ -191,7 +191,7 @@ describe("Outbox during a flush", () => {
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
     await f.outbox.flush();
     expect(bodies(f.attempts)).toEqual(["первое"]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -207,7 +207,7 @@ describe("Outbox during a flush", () => {
     await f.outbox.discard(item.clientMsgId);
     gate.resolve();
     await new Promise((r) => setTimeout(r, 20));
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -283,7 +283,7 @@ describe("Outbox items", () => {
     await f.outbox.retry("0190a000-0000-7000-8000-00000000dead");
     expect(f.attempts).toHaveLength(1);
     await f.outbox.retry(item.clientMsgId);
-    expect(await f.db.outbox.get(item.clientMsgId)).toEqual(expect.not.objectContaining({ error: expect.anything() }));
+    expect(await (await f.db.tables()).outbox.get(item.clientMsgId)).toEqual(expect.not.objectContaining({ error: expect.anything() }));
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
   });
 
@@ -291,7 +291,7 @@ describe("Outbox items", () => {
     const f = outboxFixture();
     await f.outbox.enqueue(DORI, "x").catch(() => undefined);
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
-    const put = vi.spyOn(f.db.outbox, "put").mockRejectedValueOnce(new Error("QuotaExceededError"));
+    const put = vi.spyOn((await f.db.tables()).outbox, "put").mockRejectedValueOnce(new Error("QuotaExceededError"));
     f.store.getState().upsert({ clientMsgId: "0190a000-0000-7000-8000-0000000000c9", doriId: DORI, body: "y", createdAt: "2026-01-01T10:00:00.000Z", status: "pending" });
     await expect(f.outbox.flush()).rejects.toThrow("QuotaExceededError");
     put.mockRestore();
@@ -363,7 +363,7 @@ describe("Outbox writes", () => {
     expect(ids(socket)).toEqual(queued);
     expect(f.sent.map((m) => m.clientMsgId)).toEqual(queued);
     expect(leftWhenSent.every((n) => n === 0)).toBe(true);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
     expect(counted.commits).toBeLessThan(queued.length / 2);
   });
@@ -378,12 +378,12 @@ describe("Outbox writes", () => {
     await f.outbox.enqueue(DORI, "первое");
     const second = await f.outbox.enqueue(DORI, "второе");
     await vi.waitFor(() => expect(f.attempts).toHaveLength(2));
-    await vi.waitFor(async () => expect((await f.db.outbox.get(second.clientMsgId))?.status).toBe("sending"));
+    await vi.waitFor(async () => expect((await (await f.db.tables()).outbox.get(second.clientMsgId))?.status).toBe("sending"));
     expect(f.store.getState().items.map((i) => i.status)).toEqual(["sending"]);
     gate.resolve();
-    await vi.waitFor(async () => expect((await f.db.outbox.get(second.clientMsgId))?.status).toBe("pending"));
+    await vi.waitFor(async () => expect((await (await f.db.tables()).outbox.get(second.clientMsgId))?.status).toBe("pending"));
     expect(f.store.getState().items.map((i) => i.status)).toEqual(["pending"]);
-    expect(await f.db.outbox.count()).toBe(1);
+    expect(await (await f.db.tables()).outbox.count()).toBe(1);
   });
 
   it("never sends an item discarded right after it was queued, nor writes it back", async () => {
@@ -393,7 +393,7 @@ describe("Outbox writes", () => {
     await f.outbox.flush();
     await new Promise((r) => setTimeout(r, 20));
     expect(f.attempts).toEqual([]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -412,7 +412,7 @@ describe("Outbox writes", () => {
     gate.resolve();
     await new Promise((r) => setTimeout(r, 30));
     await f.outbox.flush();
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 });

@@ -80,7 +80,7 @@ export class Outbox {
 
   async restore(): Promise<void> {
     await this.caughtUp();
-    const stored = await this.db.outbox.toArray();
+    const stored = await (await this.db.tables()).outbox.toArray();
     // A `sending` item was cut off by a reload or a crash; the table learns on its next save.
     this.store.getState().load(stored.map((i) => (i.status === "sending" ? { ...i, status: "pending" } : i)));
     void this.flush().catch(() => undefined);
