@@ -48,7 +48,8 @@ function topFunctions(profile: { nodes: ProfileNode[]; samples: number[]; timeDe
 }
 
 async function main() {
-  const server = await startDevServer({ port: 0, testMode: true });
+  // Long enough a session for every round; the test mode's own expires within minutes.
+  const server = await startDevServer({ port: 0, testMode: true, accessTokenTtlSec: 3600 });
   const pages = await startHarness(fileURLToPath(new URL("./browser/send-queue", import.meta.url)), "send-queue-bench-page");
   const chromium = await launchChromium();
   const pageErrors: string[] = [];
