@@ -25,7 +25,7 @@ import { ATTACHMENT_MAX_BYTES, type PresignResponse } from "@vexo/shared";
 import sodium from "libsodium-wrappers-sumo";
 import { z } from "zod";
 import { startDevServer } from "../../devserver/src/server";
-import { signInHostPage, until } from "../../e2e/native/support/conversation";
+import { openChatFromList, signInHostPage, until } from "../../e2e/native/support/conversation";
 import { hostBinary, launchHost, type RunningHost } from "../../e2e/native/support/host";
 import { commandName, descendants, hostPids } from "../../e2e/native/support/processes";
 
@@ -197,13 +197,7 @@ try {
     const host = hosts[build]!;
     await host.session.setScriptTimeout(60_000);
     await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
-    await until(
-      host.session,
-      `const b = [...document.querySelectorAll('[aria-label="Список чатов"] button')].find((b) => b.textContent.includes(arguments[0]));
-       b?.click();
-       return !!b && document.querySelector('[data-testid="composer-files"]') !== null;`,
-      [PEER],
-    );
+    await openChatFromList(host.session, PEER);
   }
   // Let the start-up settle before the first reading.
   await new Promise((done) => setTimeout(done, 2000));

@@ -91,6 +91,40 @@ describe("the decrypted store as E2ee's table", () => {
   });
 });
 
+describe("rows written close together", () => {
+  it("commit in one transaction, and every read sees them before and after", async () => {
+    const { db } = openDb();
+    const table = new DexieDecryptedTable(db);
+    const { decrypted } = await db.tables();
+    const bulkPut = vi.spyOn(decrypted, "bulkPut");
+    const put = vi.spyOn(decrypted, "put");
+    const puts = [1, 2, 3].map((n) => table.put(row(n)));
+    const replaced = table.put(row(2, { sealed: "again" }));
+    // Read back while still waiting for the group's commit.
+    expect(await table.get(msgId(2))).toEqual(row(2, { sealed: "again" }));
+    expect(await newestFirst(table)).toEqual([3, 2, 1].map(msgId));
+    await expect(Promise.all([...puts, replaced])).resolves.toEqual([1, 2, 3, 2].map(msgId));
+    expect(bulkPut.mock.calls.map(([rows]) => rows.map((r) => r.id))).toEqual([[1, 2, 3].map(msgId)]);
+    expect(put).not.toHaveBeenCalled();
+    expect(await decrypted.get(msgId(2))).toEqual(row(2, { sealed: "again" }));
+  });
+
+  it("a clear takes the rows still waiting with it; a failed commit rejects its rows only", async () => {
+    const { db } = openDb();
+    const table = new DexieDecryptedTable(db);
+    const cleared = table.put(row(1));
+    await table.clear();
+    await cleared;
+    expect(await newestFirst(table)).toEqual([]);
+
+    const bulkPut = vi.spyOn((await db.tables()).decrypted, "bulkPut").mockRejectedValueOnce(new Error("QuotaExceededError"));
+    await expect(Promise.all([table.put(row(4)), table.put(row(5))])).rejects.toThrow("QuotaExceededError");
+    bulkPut.mockRestore();
+    await table.put(row(6));
+    expect(await newestFirst(table)).toEqual([msgId(6)]);
+  });
+});
+
 /** One device over its own IndexedDB: a key registry of one, and a secure store in memory. */
 async function deviceOver(indexedDB: IDBFactory, secure = memoryStore()) {
   const { db } = openDb(indexedDB);

@@ -2,7 +2,9 @@ import { IDBDatabase } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/lib/api-error";
 import { createOutboxStore } from "@/stores/outbox";
-import { Outbox } from "./outbox";
+import type { OutboxItem } from "@/db";
+import { Outbox, PREPARE_AHEAD } from "./outbox";
+import type { OutboxDeps } from "./outbox-deps";
 import { DORI, outboxFixture, refusal, storedMessage } from "./outbox-fixture";
 
 const ids = (list: { body: { clientMsgId: string } }[]) => list.map((a) => a.body.clientMsgId);
@@ -414,5 +416,74 @@ describe("Outbox writes", () => {
     await f.outbox.flush();
     expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
+  });
+});
+
+describe("bodies built ahead", () => {
+  /** Items stored by an earlier page, then restored: the first send waits at the gate. */
+  async function queuedBehindGate(count: number, prepare: NonNullable<OutboxDeps["prepare"]>, first: "ok" | "network" = "ok") {
+    const f = outboxFixture();
+    const outbox = new Outbox({ ...f.deps, prepare });
+    const items: OutboxItem[] = Array.from({ length: count }, (_, i) => ({
+      clientMsgId: `0190c000-0000-7000-8000-${String(i).padStart(12, "0")}`,
+      doriId: DORI,
+      body: `текст ${i}`,
+      createdAt: new Date(Date.parse("2026-01-01T10:00:00Z") + i).toISOString(),
+      status: "pending",
+    }));
+    await (await f.db.tables()).outbox.bulkPut(items);
+    const gate = deferred<void>();
+    f.script.push(async (body) => {
+      await gate.promise;
+      if (first === "network") throw new ApiError({ status: 0, code: "network", message: "connection closed" });
+      return storedMessage(DORI, body, 1);
+    });
+    await outbox.restore();
+    return { f, outbox, items, gate };
+  }
+
+  it("are built while the message before awaits its acknowledgement, and each serves one attempt", async () => {
+    const prepare = vi.fn((item: OutboxItem) => ({ clientMsgId: item.clientMsgId, body: item.body, attachmentIds: [] }));
+    const { f, outbox, items, gate } = await queuedBehindGate(PREPARE_AHEAD + 3, prepare);
+    const built = () => prepare.mock.calls.map(([item]) => item.clientMsgId);
+    // While the first waits, the next ones are built, never more than the limit.
+    await vi.waitFor(() => expect(built()).toHaveLength(1 + PREPARE_AHEAD));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(built()).toEqual(items.slice(0, 1 + PREPARE_AHEAD).map((i) => i.clientMsgId));
+    expect(f.attempts).toHaveLength(1);
+    gate.resolve();
+    await vi.waitFor(() => expect(f.sent).toHaveLength(items.length));
+    await outbox.flush();
+    // Sent in order, once each, every body built once.
+    expect(ids(f.attempts)).toEqual(items.map((i) => i.clientMsgId));
+    expect(prepare).toHaveBeenCalledTimes(items.length);
+  });
+
+  it.each<{ name: string; first: "ok" | "network"; built: number[] }>([
+    // The body of 1 built ahead fails; at its turn it is built again, and sent.
+    { name: "one that failed is built again at its turn", first: "ok", built: [0, 1, 2, 1] },
+    // The first send meets a dead connection: the others' bodies are given up, and built anew.
+    { name: "after a flush that ended offline every item is sealed anew", first: "network", built: [0, 1, 2, 0, 1, 2] },
+  ])("$name", async ({ first, built }) => {
+    let failNext = false;
+    const prepare = vi.fn((item: OutboxItem) => {
+      if (item.body === "текст 1" && failNext) {
+        failNext = false;
+        throw new Error("device keys are unreachable");
+      }
+      return { clientMsgId: item.clientMsgId, body: item.body, attachmentIds: [] };
+    });
+    failNext = true;
+    const { f, outbox, items, gate } = await queuedBehindGate(3, prepare, first);
+    await vi.waitFor(() => expect(prepare).toHaveBeenCalledTimes(3));
+    gate.resolve();
+    if (first === "network") {
+      await vi.waitFor(() => expect(f.store.getState().items[0]?.status).toBe("pending"));
+      await outbox.flush();
+    }
+    await vi.waitFor(() => expect(f.sent.map((m) => m.clientMsgId)).toEqual(items.map((i) => i.clientMsgId)));
+    // Nothing was refused: a failure of a body built ahead is never the item's own.
+    expect(f.store.getState().items).toEqual([]);
+    expect(prepare.mock.calls.map(([item]) => Number(item.body.slice(-1)))).toEqual(built);
   });
 });
