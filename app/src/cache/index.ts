@@ -6,6 +6,7 @@ export {
   applyIncomingToDori,
   messageStatus,
   messageStatusOf,
+  NEWEST_PAGE_MAX,
   patchDori,
   patchMessage,
   upsertMessage,
