@@ -14,18 +14,20 @@
 // (page-capture.ts): the opened conversation, and every history block as the page drew it. The
 // static page then draws the first page's 50 bubbles into the captured conversation at once, and
 // pages through the same blocks' markup a block a frame (static-scenarios.ts), its web process's
-// memory read at the same moments as the host's. Rounds of the host and of the reference
+// memory read at the same moments as the host's. That the reference draws what the page drew is
+// checked once: its screenshot of the captured chat against the host's own, pixel by pixel. Rounds of the host and of the reference
 // alternate; medians are printed side by side with their ratio.
 //
 // Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/conversation_bench.mts [rounds]
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { z } from "zod";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import type { RunningHost } from "../../e2e/native/support/host";
 import { memoryKiB } from "../../e2e/native/support/processes";
+import { diffPng } from "../../e2e/kit/support/png-diff";
 import {
   median,
   openChat,
@@ -120,13 +122,15 @@ async function pageToTop(host: RunningHost, oldestId: string, capture = false): 
 /**
  * Captures what the reference draws, in a host run of its own so that nothing of it weighs on the
  * timed runs: the opened chat with its newest block's rows apart (open/), the same whole (paging/),
- * and every older block's markup as the page first drew it while paging (paging/pages.json).
+ * and every older block's markup as the page first drew it while paging (paging/pages.json). The
+ * host's screenshot of the opened chat is kept beside them (host.png).
  */
 async function captureChat(server: DevServer, seeded: SeededChat, folder: string): Promise<void> {
   const host = await signedInHost(server, seeded);
   try {
     await openChat(host, seeded);
     await new Promise((done) => setTimeout(done, 1000));
+    const shot = await host.session.screenshot();
     const opened = await captureDocument(host.session, '[data-block="newest"]');
     if (opened.taken.length !== 1) throw new Error(`the opened chat has ${opened.taken.length} newest blocks`);
     writeCapture(join(folder, "open"), opened, { "rows.html": opened.taken[0]! });
@@ -142,13 +146,30 @@ async function captureChat(server: DevServer, seeded: SeededChat, folder: string
     }
     if (blocks.length !== PAGES - 1) throw new Error(`captured ${blocks.length} history blocks of ${PAGES - 1}`);
     writeCapture(join(folder, "paging"), whole, { "pages.json": JSON.stringify(blocks) });
+    writeFileSync(join(folder, "host.png"), shot);
   } finally {
     await host.stop().catch(() => undefined);
   }
 }
 
+/** How much of the host's screenshot of the opened chat the reference draws otherwise. */
+async function referenceFidelity(folder: string): Promise<string> {
+  const file = join(folder, "reference.png");
+  await runStaticPage(join(folder, "paging"), "return null;", z.null(), undefined, file);
+  const host = readFileSync(join(folder, "host.png"));
+  const reference = readFileSync(file);
+  try {
+    const { differing, total } = diffPng(host, reference);
+    return `${differing} of ${total} pixels (${((100 * differing) / total).toFixed(2)}%) differ from the host's screenshot`;
+  } catch (error) {
+    return `not compared: ${String(error)}`;
+  }
+}
+
 interface HostRound {
   openMs: number;
+  /** The web process's CPU time from the click to the first page painted, all its threads. */
+  openCpuMs: number;
   paging: Paging;
   /** The web process's CPU time while paging, all its threads. */
   pagingCpuMs: number;
@@ -166,7 +187,9 @@ async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRou
   const host = await signedInHost(server, seeded);
   try {
     const idle = webProcessMiB(host);
+    const openCpuBefore = webProcessCpuMs(host);
     const openMs = await openChat(host, seeded);
+    const openCpuMs = webProcessCpuMs(host) - openCpuBefore;
     await new Promise((done) => setTimeout(done, 1000));
     const first = webProcessMiB(host);
     const cpuBefore = webProcessCpuMs(host);
@@ -176,7 +199,7 @@ async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRou
     const end = webProcessMiB(host);
     await new Promise((done) => setTimeout(done, SETTLE_MS));
     const settled = webProcessMiB(host);
-    return { openMs, paging, pagingCpuMs, memory: { idle, first, end, settled } };
+    return { openMs, openCpuMs, paging, pagingCpuMs, memory: { idle, first, end, settled } };
   } finally {
     await host.stop().catch(() => undefined);
   }
@@ -205,7 +228,7 @@ function describeHost(round: HostRound, bytes: number): string {
   const grown = memory.end.rss - memory.first.rss;
   const settled = memory.settled.rss - memory.first.rss;
   return (
-    `desktop host: first page painted ${ms(round.openMs)} after the click; ${PAGES - 1} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
+    `desktop host: first page painted ${ms(round.openMs)} after the click (web process CPU ${ms(round.openCpuMs)}); ${PAGES - 1} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
     `a page ${ms(median(pageSpans(paging)))} (95th percentile ${ms(percentile(pageSpans(paging), 95))}), ${paging.frames.length} frames, ` +
     `longest ${ms(longest(paging))}, ${paging.nodes} elements at the end, web process CPU ${(round.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page; ` +
     `web process RSS ${memory.idle.rss.toFixed(1)} MiB before opening, ${memory.first.rss.toFixed(1)} MiB with the first page, ` +
@@ -231,6 +254,7 @@ try {
   const seeded = await seedChat(server, MESSAGES, TITLE);
   console.log(`chat of ${MESSAGES} messages, ${(seeded.bytes / 2 ** 20).toFixed(2)} MiB as served; load average ${loadavg()[0]!.toFixed(1)} on ${availableParallelism()} cores`);
   await captureChat(server, seeded, folder);
+  console.log(`the static reference drawing the captured chat: ${await referenceFidelity(folder)}`);
   const hosts: HostRound[] = [];
   const references: ReferenceRound[] = [];
   for (let round = 0; round < rounds; round++) {
@@ -263,7 +287,8 @@ try {
   console.log(
     `  web process memory after paging and ${SETTLE_MS / 1000} s left alone: grew ${settled.toFixed(1)} MiB above the first page for ` +
       `${own.toFixed(2)} MiB of messages, ${(settled / own).toFixed(2)}x (goal at most 5x); the static reference grew ${theirs.toFixed(1)} MiB ` +
-      `(${(theirs / own).toFixed(2)}x) drawing and dropping the same blocks; web process CPU ${of(hosts, (r) => r.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page`,
+      `(${(theirs / own).toFixed(2)}x) drawing and dropping the same blocks; web process CPU ${of(hosts, (r) => r.openCpuMs).toFixed(0)} ms opening the chat, ` +
+      `${of(hosts, (r) => r.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page`,
   );
   console.log(`  load average at the end ${loadavg().map((n) => n.toFixed(1)).join(" ")} on ${availableParallelism()} cores`);
 } finally {

@@ -23,15 +23,22 @@ export type OnMark = (name: string, webProcesses: number[]) => void;
 /**
  * Shows the document captured in `folder` and runs `scenario` (the body of an async function) in
  * it once it is painted; answers what the scenario returned, checked against `schema`. `onMark`
- * hears of each moment the scenario marks, while the run waits on.
+ * hears of each moment the scenario marks, while the run waits on. With `screenshot`, the window
+ * as drawn once the scenario has finished is saved there as a PNG.
  */
-export async function runStaticPage<T>(folder: string, scenario: string, schema: z.ZodType<T>, onMark?: OnMark): Promise<T> {
+export async function runStaticPage<T>(
+  folder: string,
+  scenario: string,
+  schema: z.ZodType<T>,
+  onMark?: OnMark,
+  screenshot?: string,
+): Promise<T> {
   const home = mkdtempSync(join(tmpdir(), "vexo-static-"));
   mkdirSync(join(home, "run"), { mode: 0o700 });
   const script = join(home, "scenario.js");
   writeFileSync(script, scenario);
   try {
-    const child = spawn(staticPageBinary(), [`--serve=${folder}`, `--scenario=${script}`], {
+    const child = spawn(staticPageBinary(), [`--serve=${folder}`, `--scenario=${script}`, ...(screenshot ? [`--screenshot=${screenshot}`] : [])], {
       env: {
         ...process.env,
         XDG_RUNTIME_DIR: join(home, "run"),

@@ -4,14 +4,16 @@
 // (engine_window.hpp). Once it is painted, a scenario script does to that markup what the page
 // does to its own (inserting a history's rows, scrolling a list) and measures it:
 //
-//   static_page --serve=DIR --scenario=FILE
+//   static_page --serve=DIR --scenario=FILE [--screenshot=FILE]
 //       serves DIR under capture://localhost/ (the document is DIR/index.html), waits until its
 //       fonts are in and two frames are painted, runs FILE as the body of an async function in
 //       the page, prints
 //       static-page <the function's answer as JSON>
-//       and exits. Meanwhile the scenario may mark moments of its run for whoever reads the
-//       output (to read the web process's memory then):
-//       window.webkit.messageHandlers.mark.postMessage(NAME) prints static-page-mark NAME at once.
+//       and exits. With --screenshot=FILE it first saves the window as drawn once the scenario
+//       has finished, as a PNG (to hold against the host's own screenshot). Meanwhile the scenario
+//       may mark moments of its run for whoever reads the output (to read the web process's memory
+//       then): window.webkit.messageHandlers.mark.postMessage(NAME) prints static-page-mark NAME at
+//       once.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -40,6 +42,8 @@ struct Reference {
   vexo::bench::EngineWindow engine;
   std::string folder;
   std::string scenario;
+  std::string screenshot;  // empty: none
+  std::string answer;
   int status = 1;
 };
 
@@ -88,6 +92,28 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish(request, stream.get(), gint64(length), content_type(path));
 }
 
+void answer(Reference& reference) {
+  std::printf("static-page %s\n", reference.answer.c_str());
+  std::fflush(stdout);
+  reference.status = 0;
+  gtk_main_quit();
+}
+
+gboolean save_screenshot(gpointer data) {
+  auto& reference = *static_cast<Reference*>(data);
+  GdkWindow* window = gtk_widget_get_window(reference.engine.window);
+  auto pixels = adopt(gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window)));
+  GError* error = nullptr;
+  if (!pixels || !gdk_pixbuf_savev(pixels.get(), reference.screenshot.c_str(), "png", nullptr,
+                                   nullptr, &error)) {
+    fail(reference, "cannot write the screenshot", error);
+  } else {
+    answer(reference);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 void finished(GObject* view, GAsyncResult* result, gpointer data) {
   auto& reference = *static_cast<Reference*>(data);
   GError* error = nullptr;
@@ -96,10 +122,10 @@ void finished(GObject* view, GAsyncResult* result, gpointer data) {
   if (!value) return fail(reference, "the scenario failed", error);
   GCharPtr json(jsc_value_to_json(value, 0));
   g_object_unref(value);
-  std::printf("static-page %s\n", json ? json.get() : "null");
-  std::fflush(stdout);
-  reference.status = 0;
-  gtk_main_quit();
+  reference.answer = json ? json.get() : "null";
+  if (reference.screenshot.empty()) return answer(reference);
+  // The frame the page last drew reaches the display a moment later.
+  g_timeout_add(300, save_screenshot, &reference);
 }
 
 void settled(GObject* view, GAsyncResult* result, gpointer data) {
@@ -150,9 +176,11 @@ int main(int argc, char** argv) {
       reference.folder = arg.substr(8);
     else if (arg.starts_with("--scenario="))
       scenario_file = arg.substr(11);
+    else if (arg.starts_with("--screenshot="))
+      reference.screenshot = arg.substr(13);
   }
   if (reference.folder.empty() || scenario_file.empty()) {
-    std::fprintf(stderr, "usage: static_page --serve=DIR --scenario=FILE\n");
+    std::fprintf(stderr, "usage: static_page --serve=DIR --scenario=FILE [--screenshot=FILE]\n");
     return 2;
   }
   gchar* scenario = nullptr;
