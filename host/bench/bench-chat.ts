@@ -60,20 +60,51 @@ export async function signedInHost(server: DevServer, seeded: SeededChat): Promi
   return host;
 }
 
-/** Opens the chat from the chat list: milliseconds from the click to the frame after its newest row appeared. */
-export async function openChat(host: RunningHost, seeded: SeededChat): Promise<number> {
+/** Where the time of opening a chat goes, in milliseconds from the click. */
+export interface Opening {
+  /** The frame after the one that showed the newest row. */
+  paintedMs: number;
+  /** The last of the requests the page made for it answered. */
+  answeredMs: number;
+  /** The newest row put into the document. */
+  committedMs: number;
+}
+
+const opening = z.object({ paintedMs: z.number(), answeredMs: z.number(), committedMs: z.number() });
+
+/** Opens the chat from the chat list and times it. */
+export async function openChat(host: RunningHost, seeded: SeededChat): Promise<Opening> {
   const value = await host.session.executeAsync(
     `const [title, newestId, done] = arguments;
      const started = performance.now();
+     const times = { answeredMs: 0, committedMs: 0 };
+     const original = window.fetch;
+     let pending = 0;
+     window.fetch = function (...args) {
+       pending++;
+       const settle = () => { if (--pending === 0) times.answeredMs = performance.now() - started; };
+       const answer = original.apply(this, args);
+       answer.then(settle, settle);
+       return answer;
+     };
+     const rows = new MutationObserver(() => {
+       if (times.committedMs === 0 && document.getElementById("msg-" + newestId)) times.committedMs = performance.now() - started;
+     });
+     rows.observe(document.body, { childList: true, subtree: true });
      [...document.querySelectorAll("button")].find((b) => b.textContent.includes(title)).click();
      const check = () => {
-       if (document.getElementById("msg-" + newestId)) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - started)));
-       else requestAnimationFrame(check);
+       if (document.getElementById("msg-" + newestId)) {
+         requestAnimationFrame(() => requestAnimationFrame(() => {
+           rows.disconnect();
+           window.fetch = original;
+           done({ paintedMs: performance.now() - started, ...times });
+         }));
+       } else requestAnimationFrame(check);
      };
      requestAnimationFrame(check);`,
     [seeded.title, seeded.newest],
   );
-  return z.number().parse(value);
+  return opening.parse(value);
 }
 
 /** The engine's web processes of the host's window. */

@@ -114,7 +114,7 @@ try {
     await new Promise((done) => setTimeout(done, 1000));
     await host.session.execute(LISTEN);
     const fields: Field[] = ["composer", "bare", "composer without history"];
-    const times = Object.fromEntries(fields.map((field) => [field, { toPaint: [], work: [] }])) as Record<Field, Keys>;
+    const times = Object.fromEntries(fields.map((field) => [field, { toPaint: [] as number[], work: [] as number[] }])) as Record<Field, Keys>;
     // One untimed block first: the composer's first keys also load what its buttons need.
     await typeBlock(host, "composer");
     for (let block = 0; block < blocks; block++) {

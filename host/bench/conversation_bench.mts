@@ -168,6 +168,9 @@ async function referenceFidelity(folder: string): Promise<string> {
 
 interface HostRound {
   openMs: number;
+  /** From the click to the chat's requests answered, and to its newest row in the document. */
+  answeredMs: number;
+  committedMs: number;
   /** The web process's CPU time from the click to the first page painted, all its threads. */
   openCpuMs: number;
   paging: Paging;
@@ -188,7 +191,7 @@ async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRou
   try {
     const idle = webProcessMiB(host);
     const openCpuBefore = webProcessCpuMs(host);
-    const openMs = await openChat(host, seeded);
+    const { paintedMs: openMs, answeredMs, committedMs } = await openChat(host, seeded);
     const openCpuMs = webProcessCpuMs(host) - openCpuBefore;
     await new Promise((done) => setTimeout(done, 1000));
     const first = webProcessMiB(host);
@@ -199,7 +202,7 @@ async function hostRound(server: DevServer, seeded: SeededChat): Promise<HostRou
     const end = webProcessMiB(host);
     await new Promise((done) => setTimeout(done, SETTLE_MS));
     const settled = webProcessMiB(host);
-    return { openMs, openCpuMs, paging, pagingCpuMs, memory: { idle, first, end, settled } };
+    return { openMs, answeredMs, committedMs, openCpuMs, paging, pagingCpuMs, memory: { idle, first, end, settled } };
   } finally {
     await host.stop().catch(() => undefined);
   }
@@ -228,7 +231,7 @@ function describeHost(round: HostRound, bytes: number): string {
   const grown = memory.end.rss - memory.first.rss;
   const settled = memory.settled.rss - memory.first.rss;
   return (
-    `desktop host: first page painted ${ms(round.openMs)} after the click (web process CPU ${ms(round.openCpuMs)}); ${PAGES - 1} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
+    `desktop host: first page painted ${ms(round.openMs)} after the click (its requests answered at ${ms(round.answeredMs)}, its rows in the document at ${ms(round.committedMs)}; web process CPU ${ms(round.openCpuMs)}); ${PAGES - 1} pages in ${(paging.pagingMs / 1000).toFixed(1)} s, ` +
     `a page ${ms(median(pageSpans(paging)))} (95th percentile ${ms(percentile(pageSpans(paging), 95))}), ${paging.frames.length} frames, ` +
     `longest ${ms(longest(paging))}, ${paging.nodes} elements at the end, web process CPU ${(round.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page; ` +
     `web process RSS ${memory.idle.rss.toFixed(1)} MiB before opening, ${memory.first.rss.toFixed(1)} MiB with the first page, ` +
@@ -287,7 +290,8 @@ try {
   console.log(
     `  web process memory after paging and ${SETTLE_MS / 1000} s left alone: grew ${settled.toFixed(1)} MiB above the first page for ` +
       `${own.toFixed(2)} MiB of messages, ${(settled / own).toFixed(2)}x (goal at most 5x); the static reference grew ${theirs.toFixed(1)} MiB ` +
-      `(${(theirs / own).toFixed(2)}x) drawing and dropping the same blocks; web process CPU ${of(hosts, (r) => r.openCpuMs).toFixed(0)} ms opening the chat, ` +
+      `(${(theirs / own).toFixed(2)}x) drawing and dropping the same blocks; web process CPU ${of(hosts, (r) => r.openCpuMs).toFixed(0)} ms opening the chat ` +
+      `(its requests answered at ${ms(of(hosts, (r) => r.answeredMs))}, its rows in the document at ${ms(of(hosts, (r) => r.committedMs))}), ` +
       `${of(hosts, (r) => r.pagingCpuMs / (PAGES - 1)).toFixed(0)} ms a page`,
   );
   console.log(`  load average at the end ${loadavg().map((n) => n.toFixed(1)).join(" ")} on ${availableParallelism()} cores`);
