@@ -18,5 +18,5 @@ export default defineConfig({
   define: { __VEXO_APP_VERSION__: JSON.stringify(version) },
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
   build: { outDir: "dist", sourcemap: true, emptyOutDir: true },
-  test: { name: "app", include: ["src/**/*.test.{ts,tsx}", "vite-start-preloads.test.ts"], environment: "jsdom", setupFiles: ["src/testing/dom-setup.ts"] },
+  test: { name: "app", include: ["src/**/*.test.{ts,tsx}", "vite-start-preloads.test.ts", "import-graph.test.ts"], environment: "jsdom", setupFiles: ["src/testing/dom-setup.ts"] },
 });

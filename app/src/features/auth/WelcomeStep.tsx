@@ -1,8 +1,8 @@
 import { motion } from "framer-motion";
 import { Lock, Sparkles, Zap } from "lucide-react";
 import type { ReactNode } from "react";
-import { ServerButtonSlot } from "@/app/mount-points";
 import { Button, LogoMark } from "@/ui";
+import { ServerButton } from "@/ui/ServerDialog";
 
 const FEATURES: { icon: ReactNode; title: string; text: string }[] = [
   { icon: <Lock size={18} />, title: "Сквозное шифрование", text: "Личные чаты защищены ключами на ваших устройствах" },
@@ -59,7 +59,7 @@ export function WelcomeStep({ revoked, onStart, google }: WelcomeStepProps) {
         </Button>
         {google}
       </div>
-      <ServerButtonSlot />
+      <ServerButton />
     </div>
   );
 }

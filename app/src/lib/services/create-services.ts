@@ -1,9 +1,9 @@
 import { CLIENT_VERSION_HEADER } from "@vexo/shared/constants";
-import type { AuthResult, Me, Message } from "@vexo/shared/schemas";
+import type { AuthResult, Me } from "@vexo/shared/schemas";
 import type { QueryClient } from "@tanstack/react-query";
 import { keys } from "@/cache";
 import { LocalDb } from "@/db";
-import { createE2ee, type E2ee } from "@/e2ee";
+import { createE2ee } from "@/e2ee";
 import { createEventDispatcher } from "@/events";
 import { Outbox } from "@/outbox";
 import type { Platform } from "@/platform";
@@ -11,7 +11,7 @@ import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
-import { ApiClient, createApi, type Api } from "../api";
+import { ApiClient, createApi } from "../api";
 import { createPageCallEngine, installCallEngine } from "../calls";
 import { API_URL, APP_VERSION, WS_URL } from "../config";
 import { deviceId } from "../device";
@@ -19,30 +19,17 @@ import { RealtimeClient, type RealtimeStatus } from "../realtime";
 import { SessionManager, localServerBinding, type ServerBinding } from "../session";
 import { playTone } from "../tones";
 import { applyAppConfig } from "../updates";
+import { provideServices, type Services } from "./accessor";
 import { isPassingFailure } from "./boot-failure";
 import { createEditMessage } from "./edit-message";
 import { createOnSent } from "./on-sent";
 import { createPrepare } from "./prepare-body";
 import { uiView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
 
+export { services, type Services } from "./accessor";
+
 /** Where the account record sits in the query cache. */
 export const ME_KEY = keys.me;
-
-export interface Services {
-  platform: Platform;
-  api: Api;
-  session: SessionManager;
-  realtime: RealtimeClient;
-  outbox: Outbox;
-  db: LocalDb;
-  e2ee: E2ee;
-  queryClient: QueryClient;
-  bootstrap(): Promise<void>;
-  completeSignIn(result: AuthResult): Promise<void>;
-  signOut(): Promise<void>;
-  editMessage(message: Message, text: string): Promise<Message>;
-  markRead(doriId: string): void;
-}
 
 export interface ServicesOptions {
   apiUrl?: string;
@@ -58,13 +45,6 @@ export interface ServicesOptions {
   binding?: ServerBinding;
   now?: () => number;
   random?: () => number;
-}
-
-let current: Services | undefined;
-
-export function services(): Services {
-  if (!current) throw new Error("services are not initialised");
-  return current;
 }
 
 export function createServices(
@@ -292,6 +272,6 @@ export function createServices(
     editMessage,
     markRead: (doriId) => dispatcher.markRead(doriId),
   };
-  current = built;
+  provideServices(built);
   return built;
 }
