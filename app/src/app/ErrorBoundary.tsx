@@ -24,7 +24,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
       <div className="aurora flex min-h-screen flex-col items-center justify-center gap-4 text-center">
         <LogoMark size={64} />
         <h1 className="text-lg font-semibold">Что-то пошло не так</h1>
-        <p className="text-sm text-fg-muted">{error.message}</p>
+        <p className="text-sm text-muted">{error.message}</p>
         <Button variant="secondary" icon={<RefreshCw size={16} />} onClick={() => window.location.reload()}>
           Перезапустить
         </Button>
