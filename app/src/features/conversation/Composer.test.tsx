@@ -12,7 +12,7 @@ import { useSettings } from "@/stores/settings";
 import { useUi } from "@/stores/ui";
 import { TooltipProvider, useToasts } from "@/ui";
 import { Composer } from "./Composer";
-import { drafts, draftsBeforeEdit } from "./composer-drafts";
+import { drafts, draftsBeforeEdit } from "@/stores/drafts";
 
 const upload = vi.hoisted(() => vi.fn());
 const enqueue = vi.hoisted(() => vi.fn());
