@@ -268,12 +268,13 @@ describe("links and own switches", () => {
     expect((await rest(vera.id, "POST", `/v1/invites/${token(newLink)}/join`)).status).toBe(200);
 
     await openInfo(page, channel.title);
-    const shown = `vexo.chat/c/news_info${serial}`;
+    // The link is on the server the page talks to, shown without its scheme, copied with it.
+    const address = `${server.url}/c/news_info${serial}`;
     const link = panel(page).getByText("Публичная ссылка", { exact: true }).locator("../..");
-    expect(await link.locator("[data-selectable]").textContent()).toBe(shown);
+    expect(await link.locator("[data-selectable]").textContent()).toBe(address.replace(/^http:\/\//, ""));
     await link.getByRole("button", { name: "Скопировать" }).click();
     await page.getByText("Публичная ссылка скопирована").waitFor();
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`https://${shown}`);
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(address);
   });
 
   it("moves the notifications switch only once the server has answered, and not at all on a failure", async () => {
