@@ -18,7 +18,7 @@ import { AccountSection } from "./AccountSection";
 import { ChatsSection, CLEAR_CACHE_WARNING } from "./ChatsSection";
 import { PrivacySection } from "./PrivacySection";
 import { SecuritySection } from "./SecuritySection";
-import { CallsSection, MUSIC_MODE_NOTE } from "./CallsSection";
+import { CallsSection } from "./CallsSection";
 import { deviceOptions } from "./media-devices";
 import { NetworkSection } from "./NetworkSection";
 import { NotificationsSection } from "./NotificationsSection";
@@ -189,15 +189,18 @@ describe("network and DNS", () => {
 });
 
 describe("calls and camera", () => {
-  it("keeps showing the stored voice processing in music mode and says what the mode changes", () => {
+  it("shows voice processing off in music mode, still stores a switch's change, and shows the stored values after", () => {
     useSettings.getState().set("audio", { noiseSuppression: true, echoCancellation: false, autoGainControl: true, hifi: true });
     show(<CallsSection />, setUp());
     const state = (name: string) => screen.getByRole("switch", { name }).getAttribute("aria-checked");
-    expect([state("Шумоподавление"), state("Эхоподавление"), state("Автоусиление")]).toEqual(["true", "false", "true"]);
-    expect(screen.getByTestId("music-mode-note").textContent).toBe(MUSIC_MODE_NOTE);
+    const shown = () => [state("Шумоподавление"), state("Эхоподавление"), state("Автоусиление")];
+    expect(shown()).toEqual(["false", "false", "false"]);
+    fireEvent.click(screen.getByRole("switch", { name: "Эхоподавление" }));
+    expect(useSettings.getState().audio).toEqual({ noiseSuppression: true, echoCancellation: true, autoGainControl: true, hifi: true });
+    expect(shown()).toEqual(["false", "false", "false"]);
     fireEvent.click(screen.getByRole("switch", { name: "Музыкальный режим" }));
-    expect(useSettings.getState().audio).toEqual({ noiseSuppression: true, echoCancellation: false, autoGainControl: true, hifi: false });
-    expect(screen.queryByTestId("music-mode-note")).toBeNull();
+    expect(useSettings.getState().audio).toEqual({ noiseSuppression: true, echoCancellation: true, autoGainControl: true, hifi: false });
+    expect(shown()).toEqual(["true", "true", "true"]);
   });
 
   it("lists devices without the default entry and names hidden labels by the chooser's title", () => {
