@@ -221,6 +221,31 @@ describe("signing out", () => {
     expect(p.services.realtime.current).toBe("idle");
   });
 
+  it("ends the user's own sign-out with no reason, sending nothing with the token the logout revoked", async () => {
+    const { p } = await signedIn();
+    const sent: { call: string; token: string | undefined; status: number }[] = [];
+    const http = p.host.platform.http;
+    p.host.platform.http = async (request) => {
+      const answer = await http(request);
+      const call = `${request.method} ${new URL(request.url).pathname}`;
+      sent.push({ call, token: request.headers?.Authorization, status: answer.status });
+      return answer;
+    };
+    // Asked for while the logout is on its way: the session hands out no token for it any more.
+    const late = vi.fn();
+    const signingOut = p.services.signOut();
+    void p.services.api.me.get().then(late, late);
+    await signingOut;
+    expect(status()).toBe("signedOut");
+    expect(useSession.getState().signedOutReason).toBeNull();
+    const logout = sent.findIndex((r) => r.call === "POST /v1/auth/logout");
+    expect(sent[logout]!.status).toBe(204);
+    expect(sent.slice(logout + 1).filter((r) => r.status === 401 || r.token === sent[logout]!.token)).toEqual([]);
+    expect(late).toHaveBeenCalledWith(expect.objectContaining({ code: "network", message: "signed out" }));
+    // Signed out, calls go as they do before a sign-in: without a token, not refused here.
+    await expect(p.services.api.me.get()).rejects.toMatchObject({ status: 401 });
+  });
+
   it("finishes signing out when the token cannot be deleted, and reports the failure", async () => {
     const { p } = await signedIn();
     p.secure.fail.add("delete");
