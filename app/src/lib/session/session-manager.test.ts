@@ -141,7 +141,7 @@ describe("SessionManager ending from this side", () => {
     await t.session.adopt(tokens(1));
     await expect(t.session.end()).resolves.toBe("access-1");
     expect(t.session.heldAccessToken()).toBeNull();
-    await expect(t.session.getAccessToken()).rejects.toMatchObject({ status: 0, code: "network", message: "signed out" });
+    await expect(t.session.getAccessToken()).rejects.toMatchObject({ status: 401, code: "unauthorized", message: "signed out" });
     await expect(t.session.refresh(true)).resolves.toBeNull();
     expect(t.requests).toEqual([]);
     t.session.reopen();

@@ -26,8 +26,12 @@ export interface SessionManagerOptions {
   locks?: LockRunner | null;
 }
 
-/** What a call that needs a token meets once the user's sign-out has begun: it was not sent. */
-const endedError = () => new ApiError({ status: 0, code: "network", message: "signed out" });
+/**
+ * What a call that needs a token meets once the user's sign-out has begun: it was not sent. It is
+ * final, as the server's refusal of a call without a token would be, so the query cache does not
+ * try it again (a view still on screen while the sign-out ends would otherwise retry it later).
+ */
+const endedError = () => new ApiError({ status: 401, code: "unauthorized", message: "signed out" });
 
 interface HeldToken {
   token: string;
@@ -107,7 +111,7 @@ export class SessionManager {
 
   /**
    * The user's own sign-out has begun. From now on no call gets a token and none is renewed: a
-   * call that needs one fails at once (status 0, code `network`) instead of going out with the
+   * call that needs one fails at once (401 `unauthorized`, not sent) instead of going out with the
    * token the logout is about to revoke, whose refusal would read as the session ended elsewhere.
    * Answers the token the logout itself goes with: the one held, else a renewed one, else null.
    */
