@@ -1,8 +1,8 @@
 import { motion } from "framer-motion";
 import { Lock, Sparkles, Zap } from "lucide-react";
 import type { ReactNode } from "react";
-import { Button, LogoMark } from "@/ui";
 import { ServerButton } from "@/ui/ServerDialog";
+import { Button, LogoMark } from "@/ui";
 
 const FEATURES: { icon: ReactNode; title: string; text: string }[] = [
   { icon: <Lock size={18} />, title: "Сквозное шифрование", text: "Личные чаты защищены ключами на ваших устройствах" },

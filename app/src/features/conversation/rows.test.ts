@@ -41,19 +41,16 @@ describe("rows from the outbox and the history pages", () => {
     expect(after.filter((r) => r.message.clientMsgId === item(2).clientMsgId)).toHaveLength(1);
   });
 
-  it("draws an unsent item as the user's own text, its files standing in for a missing text", () => {
+  it("draws an unsent item as the user's own text alone, without its reply target or files", () => {
     const files = [{ attachmentId: "03900000-0000-7000-8000-000000000001", name: "отчёт.pdf", mime: "application/pdf", size: 2048 }];
     const [filesOnly, withText] = buildRows({
-      outbox: [item(1, { body: "текст" }), item(2, { body: "", files, replyToId: msg(1).id })],
+      outbox: [item(1, { body: "текст", files }), item(2, { body: "", files, replyToId: msg(1).id })],
       pages: [],
       receipts: [],
       meId: ME,
     });
     expect(withText!.message).toMatchObject({ id: item(1).clientMsgId, senderId: ME, kind: "text", body: "текст", attachments: [], replyTo: null });
-    expect(filesOnly!.message).toMatchObject({ body: null, replyTo: null, reactions: [], deletedAt: null, editedAt: null });
-    expect(filesOnly!.message.attachments).toEqual([
-      expect.objectContaining({ id: files[0]!.attachmentId, fileName: "отчёт.pdf", size: 2048, kind: "file", encrypted: false }),
-    ]);
+    expect(filesOnly!.message).toMatchObject({ body: "", attachments: [], replyTo: null, reactions: [], deletedAt: null, editedAt: null });
   });
 
   it.each([
@@ -98,6 +95,21 @@ describe("rows from the outbox and the history pages", () => {
     expect(keysOf(queued[1]!)).toEqual([msg(1).id]);
     expect(keysOf(queued[0]!)).toEqual([item(7).clientMsgId, msg(3).id]);
     expect(keysOf(buildRowParts({ outbox: [], pages, receipts: read, meId: ME })[1]!)).toEqual([own.id, msg(1).id]);
+  });
+
+  it("a new receipt rebuilds only the rows whose state it moves, and leaves other pages as they were", () => {
+    const mine = (n: number) => msg(n, { senderId: ME, clientMsgId: `c-${n}` });
+    const pages = [page([mine(6), mine(5), msg(4)], msg(4).id), page([mine(3), mine(2), msg(1)])];
+    const receipt = (readId: number): Receipt[] => [{ userId: PEER, lastDeliveredId: msg(6).id, lastReadId: msg(readId).id }];
+    const before = buildRowParts({ outbox: [], pages, receipts: receipt(3), meId: ME });
+    expect(before.map((part) => part.map((r) => r.status))).toEqual([["delivered", "delivered", undefined], ["read", "read", undefined]]);
+    // Read up to 5: the older page, all read already, is the same list; on the newer only 5 moved.
+    const after = buildRowParts({ outbox: [], pages, receipts: receipt(5), meId: ME });
+    expect(after[1]).toBe(before[1]);
+    expect(after[0]!.map((r) => r.status)).toEqual(["delivered", "read", undefined]);
+    expect(after[0]!.map((r, i) => r === before[0]![i])).toEqual([true, false, true]);
+    const chunks = chunkRows(before, [null, msg(4).id], []);
+    expect(chunkRows(after, [null, msg(4).id], chunks)[1]).toBe(chunks[1]);
   });
 
   it("gives every row the flags its neighbours across pages give it, however the list grew", () => {

@@ -1,6 +1,6 @@
-import type { Attachment, AttachmentKind, Message, Receipt } from "@vexo/shared";
+import type { Message, Receipt } from "@vexo/shared";
 import { messageStatusOf, type HistoryPage } from "@/cache";
-import type { OutboxFile, OutboxItem } from "@/db";
+import type { OutboxItem } from "@/db";
 import type { DeliveryState } from "./bubble-model";
 
 /** The largest gap between two messages of one sender that still groups them. */
@@ -15,29 +15,6 @@ export interface Row {
   outbox: boolean;
 }
 
-function kindOf(file: OutboxFile): AttachmentKind {
-  if (file.kind !== undefined) return file.kind;
-  if (file.mime.startsWith("image/")) return "image";
-  if (file.mime.startsWith("video/")) return "video";
-  return "file";
-}
-
-/** What an unsent file looks like once sent, so the row shows what the message carries. */
-function attachmentOf(file: OutboxFile): Attachment {
-  return {
-    id: file.attachmentId,
-    fileName: file.name,
-    mime: file.mime,
-    size: file.size,
-    width: file.width ?? null,
-    height: file.height ?? null,
-    encrypted: file.key !== undefined,
-    kind: kindOf(file),
-    durationMs: file.durationMs ?? null,
-    waveform: file.waveform ?? null,
-  };
-}
-
 const drawn = new WeakMap<OutboxItem, Message>();
 
 /** An unsent message drawn as the user's own text message; the same object while the item is. */
@@ -49,19 +26,18 @@ export function outboxMessage(item: OutboxItem, meId: string): Message {
   return message;
 }
 
+/** The row shows the text alone: the item's reply target and files are not drawn until it is sent. */
 function draw(item: OutboxItem, meId: string): Message {
-  const files = item.files ?? [];
   return {
     id: item.clientMsgId,
     doriId: item.doriId,
     senderId: meId,
     clientMsgId: item.clientMsgId,
     kind: "text",
-    // A message of files alone has no text to draw; its files stand for it instead.
-    body: item.body === "" && files.length > 0 ? null : item.body,
+    body: item.body,
     replyTo: null,
     forwardedFrom: null,
-    attachments: files.map(attachmentOf),
+    attachments: [],
     reactions: [],
     envelopes: [],
     editedAt: null,
@@ -114,22 +90,33 @@ function pageRows(
 ): Row[] {
   const hidden = hiddenIn(page, unsent);
   const known = builtPages.get(page);
+  const sameBase = known !== undefined && known.meId === meId && sameList(known.hidden, hidden);
   // Receipts only matter to a page with own messages on it.
-  const current = known && known.meId === meId && (known.receipts === receipts || !known.mine) && sameList(known.hidden, hidden);
-  if (current) return known.rows;
+  if (sameBase && (known.receipts === receipts || !known.mine)) return known.rows;
+  // New receipts move the state of a few of the newest own messages: every other row stays the
+  // object it was, and a page none of whose rows changed keeps its list, so it is not drawn again.
+  const before = sameBase ? known.rows : [];
   const rows: Row[] = [];
   let mine = false;
+  let changed = !sameBase;
   for (const message of page.items) {
     if (unsent.has(message.clientMsgId)) continue;
-    const row: Row = { key: message.id, message, outbox: false };
-    if (message.senderId === meId) {
-      row.status = statusOf()(message);
-      mine = true;
+    const own = message.senderId === meId;
+    const status = own ? statusOf()(message) : undefined;
+    mine ||= own;
+    const previous = before[rows.length];
+    if (previous !== undefined && previous.message === message && previous.status === status) {
+      rows.push(previous);
+      continue;
     }
+    changed = true;
+    const row: Row = { key: message.id, message, outbox: false };
+    if (own) row.status = status;
     rows.push(row);
   }
-  builtPages.set(page, { receipts, meId, hidden, mine, rows });
-  return rows;
+  const kept = changed || rows.length !== before.length ? rows : before;
+  builtPages.set(page, { receipts, meId, hidden, mine, rows: kept });
+  return kept;
 }
 
 function outboxRow(item: OutboxItem, meId: string): Row {

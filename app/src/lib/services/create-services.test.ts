@@ -4,6 +4,7 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { call, seededAccount, startTestServer } from "../../../../devserver/src/testing/harness";
 import type { DevServer } from "../../../../devserver/src/server";
+import { shouldRetry } from "@/app/query-client";
 import { keys, type CachedChats, type CachedHistory } from "@/cache";
 import { LocalDb, type OutboxItem } from "@/db";
 import { E2ee, MemoryDecryptedTable } from "@/e2ee";
@@ -98,9 +99,9 @@ describe("bootstrap", () => {
     const chat = server.control.seedChat({ type: "group", ownerId: account.me.id, memberIds: [friend.id], title: "Друзья" });
     const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
     const item = queuedItem(chat.id);
-    await p.db.outbox.put(item);
+    await (await p.db.tables()).outbox.put(item);
     await p.services.bootstrap();
-    await vi.waitFor(async () => expect(await p.db.outbox.count()).toBe(0), { timeout: 3000 });
+    await vi.waitFor(async () => expect(await (await p.db.tables()).outbox.count()).toBe(0), { timeout: 3000 });
     const history = await call(server, "GET", `/v1/chats/${chat.id}/messages`, { token: account.token });
     const sent = (history.body as { items: { clientMsgId: string; body: string | null }[] }).items;
     expect(sent.filter((m) => m.clientMsgId === item.clientMsgId)).toEqual([
@@ -160,13 +161,13 @@ describe("bootstrap", () => {
     const server = await startTestServer();
     const { tokens } = seededAccount(server, "Анна", "anna_k");
     const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken, [SECURE_KEYS.e2eeSecretKey]: "x", [SECURE_KEYS.e2eePublicKey]: "y" });
-    await p.db.outbox.put(queuedItem(crypto.randomUUID()));
+    await (await p.db.tables()).outbox.put(queuedItem(crypto.randomUUID()));
     server.control.failNext("me.get", { kind: "status", status: 404, code: "not_found", message: "gone" });
     await p.services.bootstrap();
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.secure.values.has(SECURE_KEYS.e2eeSecretKey)).toBe(false);
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
   });
 
   it("keeps the server's reason when the renewal is refused", async () => {
@@ -185,13 +186,13 @@ describe("bootstrap", () => {
     const server = await startTestServer();
     const { tokens } = seededAccount(server, "Анна", "anna_k");
     const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken, [SECURE_KEYS.e2eeSecretKey]: "x" }, boundTo);
-    await p.db.outbox.put(queuedItem(crypto.randomUUID()));
+    await (await p.db.tables()).outbox.put(queuedItem(crypto.randomUUID()));
     await p.services.bootstrap();
     expect(p.host.network.requests).toEqual([]);
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.secure.values.has(SECURE_KEYS.e2eeSecretKey)).toBe(false);
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
   });
 });
 
@@ -214,11 +215,45 @@ describe("signing out", () => {
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.binding.value).toBeNull();
     expect(p.queryClient.getQueryData(ME_KEY)).toBeUndefined();
-    expect(await p.db.outbox.count()).toBe(0);
-    expect(await p.db.decrypted.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).decrypted.count()).toBe(0);
     expect(hasDeviceKeys(p.secure)).toBe(false);
     expect(p.services.e2ee.keyId).toBeNull();
     expect(p.services.realtime.current).toBe("idle");
+  });
+
+  it("ends the user's own sign-out with no reason, sending nothing with the token the logout revoked", async () => {
+    const { p } = await signedIn();
+    const sent: { call: string; token: string | undefined; status: number }[] = [];
+    const http = p.host.platform.http;
+    p.host.platform.http = async (request) => {
+      const answer = await http(request);
+      const call = `${request.method} ${new URL(request.url).pathname}`;
+      sent.push({ call, token: request.headers?.Authorization, status: answer.status });
+      return answer;
+    };
+    // Asked for while the logout is on its way: the session hands out no token for it any more.
+    const late = vi.fn();
+    // A view still on screen as the sign-out ends reads its data again, with the page's retries.
+    let leftOver: Promise<unknown> = Promise.resolve();
+    const stop = useSession.subscribe((state) => {
+      if (state.status !== "signedOut") return;
+      stop();
+      const read = { queryKey: ["left-on-screen"], queryFn: () => p.services.api.me.get(), retry: shouldRetry, retryDelay: 20 };
+      leftOver = p.queryClient.fetchQuery(read).catch(() => undefined);
+    });
+    const signingOut = p.services.signOut();
+    void p.services.api.me.get().then(late, late);
+    await signingOut;
+    await leftOver;
+    expect(status()).toBe("signedOut");
+    expect(useSession.getState().signedOutReason).toBeNull();
+    const logout = sent.findIndex((r) => r.call === "POST /v1/auth/logout");
+    expect(sent[logout]!.status).toBe(204);
+    expect(sent.slice(logout + 1).filter((r) => r.status === 401 || r.token === sent[logout]!.token)).toEqual([]);
+    expect(late).toHaveBeenCalledWith(expect.objectContaining({ code: "unauthorized", message: "signed out" }));
+    // Signed out, calls go as they do before a sign-in: without a token, not refused here.
+    await expect(p.services.api.me.get()).rejects.toMatchObject({ status: 401 });
   });
 
   it("finishes signing out when the token cannot be deleted, and reports the failure", async () => {
@@ -226,7 +261,7 @@ describe("signing out", () => {
     p.secure.fail.add("delete");
     await expect(p.services.signOut()).rejects.toThrow("keychain is locked");
     expect(status()).toBe("signedOut");
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
     // The token left behind is tied to no server: the next start will not sign in with it.
     expect(p.binding.value).toBeNull();
   });
@@ -372,9 +407,9 @@ describe("encrypted messages through the composition root", () => {
     await vi.waitFor(() => expect(history(p.queryClient, chat.id)).toHaveLength(1), { timeout: 3000 });
     const own = history(p.queryClient, chat.id)[0]!;
     expect(own).toMatchObject({ kind: "encrypted", body: "тайна за семью печатями" });
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
     // What the page stored for itself is sealed too.
-    const rows = await p.db.decrypted.toArray();
+    const rows = await (await p.db.tables()).decrypted.toArray();
     expect(rows).toHaveLength(1);
     expect(JSON.stringify(rows)).not.toContain("тайна");
 

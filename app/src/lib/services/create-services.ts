@@ -66,10 +66,17 @@ export function createServices(
   let started = false;
   let pushToken: string | null = null;
   let signingOut: Promise<void> | null = null;
+  /** The user's own sign-out, from its first step to its last. */
+  let leaving: Promise<void> | null = null;
 
-  // Every path that ends a session comes here; one that arrives while another runs joins it, so a
-  // revoked socket and a refused renewal at the same moment clear everything once.
-  const signOutLocally = (reason: string | null): Promise<void> => {
+  // Every path that ends a session comes here. While the user's own sign-out runs, whatever it
+  // sets off (the server closing the socket, refusing a renewal, announcing the session's end) is
+  // its doing and no revocation: it joins that sign-out, which ends with no reason.
+  const signOutLocally = (reason: string | null): Promise<void> => leaving ?? clearLocally(reason);
+
+  // One that arrives while another runs joins it, so a revoked socket and a refused renewal at the
+  // same moment clear everything once.
+  const clearLocally = (reason: string | null): Promise<void> => {
     if (signingOut) return signingOut;
     const run = (async () => {
       started = false;
@@ -239,7 +246,7 @@ export function createServices(
     start();
   };
 
-  const signOut = async () => {
+  const leave = async () => {
     if (pushToken !== null) {
       try {
         await api.push.unregister(pushToken);
@@ -247,12 +254,33 @@ export function createServices(
         // The server forgets a token of an ended session by itself.
       }
     }
+    // Nothing asks the server any more with the token the logout revokes: the socket stops, the
+    // queries on their way are called off and the session hands out no token from here on.
+    realtime.stop();
+    const token = await session.end();
+    await queryClient.cancelQueries();
     try {
-      await api.auth.logout();
+      // Without a token the server could not tell which session to end.
+      if (token !== null) await api.auth.logout(token);
     } catch {
       // Signing out locally does not depend on the server hearing of it.
     }
-    await signOutLocally(null);
+    try {
+      await clearLocally(null);
+    } finally {
+      session.reopen();
+    }
+  };
+
+  const signOut = (): Promise<void> => {
+    if (leaving) return leaving;
+    const run = leave();
+    leaving = run;
+    const done = () => {
+      if (leaving === run) leaving = null;
+    };
+    run.then(done, done);
+    return run;
   };
 
   const editMessage = createEditMessage({ queryClient, api, e2ee, meId });
