@@ -22,7 +22,8 @@ describe("the page's own import graph", () => {
       const { edges } = read();
       expect(edges).toEqual(
         expect.arrayContaining([
-          { from: "main.tsx", to: "app/App.tsx", kind: "static" },
+          { from: "main.tsx", to: "start.tsx", kind: "dynamic" },
+          { from: "start.tsx", to: "app/App.tsx", kind: "static" },
           { from: "app/mount-points.tsx", to: "features/auth/AuthFlow.tsx", kind: "dynamic" },
           { from: "lib/services/index.ts", to: "lib/services/create-services.ts", kind: "static" },
           { from: "lib/updates/index.ts", to: "lib/services/accessor.ts", kind: "static" },
@@ -35,7 +36,7 @@ describe("the page's own import graph", () => {
   it("has no circles", () => expect(circles(read())).toEqual([]), WHOLE_PAGE_MS);
 
   it(
-    "has no import from a lower folder into a higher one (main.tsx, then app/, then features/)",
+    "has no import from a lower folder into a higher one (main.tsx and start.tsx, then app/, then features/)",
     () => expect(upwardImports(read())).toEqual([]),
     WHOLE_PAGE_MS,
   );

@@ -178,7 +178,7 @@ function loopThrough(group: string[], next: Map<string, string[]>): string[] {
  * may import from its own floor and from the floors below it, never from one above.
  */
 export function floorOf(file: string): number {
-  if (file === "main.tsx") return 0;
+  if (file === "main.tsx" || file === "start.tsx") return 0;
   if (file.startsWith("app/")) return 1;
   if (file.startsWith("features/")) return 2;
   return 3;

@@ -4,7 +4,7 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { call, seededAccount, startTestServer } from "../../../../devserver/src/testing/harness";
 import type { DevServer } from "../../../../devserver/src/server";
-import { shouldRetry } from "@/app/query-client";
+import { shouldRetry } from "@/lib/query-client";
 import { keys, type CachedChats, type CachedHistory } from "@/cache";
 import { LocalDb, type OutboxItem } from "@/db";
 import { E2ee, MemoryDecryptedTable } from "@/e2ee";
