@@ -1,38 +1,24 @@
 // Signing out in the desktop window, where the page's requests go through the host's net_fetch:
 // the user's own sign-out from the account settings ends without the revocation notice and
 // without a request the server refuses, and a session ended from another device still shows it.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startDevServer, type DevServer } from "../../devserver/src/server";
-import { type RunningHost, launchHost, waitForBridge } from "./support/host";
+import { describe, expect, it } from "vitest";
+import { useHostAndServer } from "./support/host-and-server";
 import { button, present, showsText, until } from "./support/page-ui";
 import { signInHost } from "./support/signed-in-host";
 import type { ElementRef } from "./support/webdriver";
 
 const REVOKED_NOTICE = "Сеанс завершён на другом устройстве. Войдите снова.";
 
-let server: DevServer;
-let host: RunningHost;
+const suite = useHostAndServer({ serverBugsChecked: true });
 
-beforeAll(async () => {
-  server = await startDevServer({ port: 0, testMode: true });
-  host = await launchHost();
-  await waitForBridge(host.session);
-});
-
-afterAll(async () => {
-  await host?.stop();
-  expect(server?.control.serverBugs() ?? []).toEqual([]);
-  await server?.close();
-});
-
-const welcome = () => until("the welcome step", () => present(host.session, '[data-testid="auth-flow"][data-step="welcome"]'), 30_000);
-const shownText = (text: string) => host.session.execute("return document.body.innerText.includes(arguments[0]);", [text]) as Promise<boolean>;
+const welcome = () => until("the welcome step", () => present(suite.host.session, '[data-testid="auth-flow"][data-step="welcome"]'), 30_000);
+const shownText = (text: string) => suite.host.session.execute("return document.body.innerText.includes(arguments[0]);", [text]) as Promise<boolean>;
 
 describe("signing out in the desktop window", () => {
   it("from the account settings shows no revocation notice and sends nothing the server refuses after the logout", async () => {
-    const { session } = host;
-    const anna = server.control.seedUser({ phone: "+79135600001", displayName: "Анна", username: "anna_leaves" });
-    await signInHost(session, server, anna.id);
+    const { session } = suite.host;
+    const anna = suite.server.control.seedUser({ phone: "+79135600001", displayName: "Анна", username: "anna_leaves" });
+    await signInHost(session, suite.server, anna.id);
     const settings = (await session.execute('return document.querySelector(\'button[aria-label="Настройки"]\');')) as ElementRef;
     await session.click(settings);
     await session.click(await button(session, "Аккаунт"));
@@ -42,7 +28,7 @@ describe("signing out in the desktop window", () => {
     await new Promise((done) => setTimeout(done, 1500));
     expect(await shownText(REVOKED_NOTICE)).toBe(false);
 
-    const calls = server.control.answeredCalls();
+    const calls = suite.server.control.answeredCalls();
     const logout = calls.findIndex((c) => c.method === "POST" && c.path === "/v1/auth/logout");
     expect(calls[logout]).toMatchObject({ status: 204, withToken: true });
     const after = calls.slice(logout + 1);
@@ -50,15 +36,15 @@ describe("signing out in the desktop window", () => {
   });
 
   it("ended from another device shows the notice", async () => {
-    const { session } = host;
-    const boris = server.control.seedUser({ phone: "+79135600002", displayName: "Борис", username: "boris_ended" });
-    await signInHost(session, server, boris.id);
-    const phone = server.control.signIn(boris.id, { deviceId: "boris-phone" });
+    const { session } = suite.host;
+    const boris = suite.server.control.seedUser({ phone: "+79135600002", displayName: "Борис", username: "boris_ended" });
+    await signInHost(session, suite.server, boris.id);
+    const phone = suite.server.control.signIn(boris.id, { deviceId: "boris-phone" });
     const auth = { Authorization: `Bearer ${phone.tokens.accessToken}` };
-    const { sessions } = (await (await fetch(`${server.url}/v1/auth/sessions`, { headers: auth })).json()) as { sessions: { id: string; current: boolean }[] };
+    const { sessions } = (await (await fetch(`${suite.server.url}/v1/auth/sessions`, { headers: auth })).json()) as { sessions: { id: string; current: boolean }[] };
     const window = sessions.filter((s) => !s.current);
     expect(window).toHaveLength(1);
-    expect((await fetch(`${server.url}/v1/auth/sessions/${window[0]!.id}`, { method: "DELETE", headers: auth })).status).toBe(204);
+    expect((await fetch(`${suite.server.url}/v1/auth/sessions/${window[0]!.id}`, { method: "DELETE", headers: auth })).status).toBe(204);
     await welcome();
     await showsText(session, REVOKED_NOTICE);
   });
