@@ -11,6 +11,7 @@ import { runInNewContext } from "node:vm";
 import type { SendMessageBodyInput } from "@vexo/shared";
 import { startDevServer } from "../../devserver/src/server";
 import { LocalDb } from "../src/db";
+import { LocalTables } from "../src/db/tables";
 import { ApiClient, createApi } from "../src/lib/api";
 import { ApiError } from "../src/lib/api-error";
 import { RealtimeClient } from "../src/lib/realtime";
@@ -74,9 +75,9 @@ async function main() {
     let acked = 0;
     let lastAck: () => void = () => undefined;
     const allAcked = new Promise<void>((resolve) => (lastAck = resolve));
-    const db = new LocalDb(`bench-${round}`);
+    const db = new LocalTables(`bench-${round}`);
     const outbox = new Outbox({
-      db,
+      db: LocalDb.over(db),
       api: rest,
       realtime,
       store: createOutboxStore(),

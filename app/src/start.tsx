@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
-import { createQueryClient } from "./app/query-client";
+import { createQueryClient } from "./lib/query-client";
 import { mediaSrc, pageAvatarServices, uploadAvatar } from "./lib/media";
 import { createServices } from "./lib/services";
 import { initPlatform } from "./platform";

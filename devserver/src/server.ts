@@ -1,6 +1,7 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { WS_PATH } from "@vexo/shared";
+import { CallJournal } from "./admin/call-journal";
 import { Control } from "./admin/control";
 import { ADMIN_PREFIX, dispatchAdmin } from "./admin/http";
 import { Switches } from "./admin/switches";
@@ -62,10 +63,15 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   router.add(attachmentRoutes(deps, files));
   router.add(accountRoutes(deps));
   router.add(unavailableRoutes());
-  const control = new Control(deps, switches, hub, checker.bugs, files);
+  const journal = new CallJournal();
+  const control = new Control(deps, switches, hub, checker.bugs, files, journal);
 
   const onRequest = (req: IncomingMessage, res: ServerResponse) => {
     const url = new URL(req.url ?? "/", "http://devserver.invalid");
+    if (url.pathname.startsWith("/v1/") && req.method !== "OPTIONS") {
+      const call = { method: req.method ?? "GET", path: url.pathname, withToken: req.headers.authorization !== undefined };
+      res.once("finish", () => journal.record({ ...call, status: res.statusCode }));
+    }
     if (url.pathname === AUTHORIZE_PATH && req.method === "GET") {
       serveAuthorize(deps, url, res);
       return;

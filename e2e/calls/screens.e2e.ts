@@ -286,8 +286,13 @@ describe("the call screen", () => {
     await mini.waitFor();
     expect(await mini.getAttribute("aria-label")).toBe("Звонок: Борис");
     await page.getByTestId("full-call").waitFor({ state: "detached" });
-    const box = (await mini.boundingBox())!;
-    expect([Math.round(box.x + box.width), Math.round(box.width)]).toEqual([width - 12, 380]);
+    // The mini player grows into its place; its box is read once it has arrived.
+    await expect
+      .poll(async () => {
+        const box = (await mini.boundingBox())!;
+        return [Math.round(box.x + box.width), Math.round(box.width)];
+      })
+      .toEqual([width - 12, 380]);
     expect(await mini.getByTestId("quality-badge").innerText()).toBe("HiFi");
     await mini.getByRole("slider", { name: "Громкость собеседников" }).fill("40");
     expect(await page.evaluate(() => window.callHarness.state().active?.volume)).toBe(0.4);

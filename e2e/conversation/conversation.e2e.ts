@@ -324,7 +324,7 @@ describe("what a row shows", () => {
     await row(borisPage, stored!.id).getByText("секрет").waitFor();
   });
 
-  it("keeps a channel post the outbox gave up on marked as not sent, without a menu, until retried", async () => {
+  it("gives a channel post the outbox gave up on no state and the usual menu, whose delete discards it", async () => {
     const { anna, boris } = people();
     const channel = server.control.seedChat({ type: "channel", ownerId: anna.id, memberIds: [boris.id], title: "Канал" }).id;
     const page = await pageOf(annaBrowser, anna.id);
@@ -332,24 +332,19 @@ describe("what a row shows", () => {
     await page.getByText("Сообщений пока нет").waitFor();
     server.control.failNext("ws:message.send", { kind: "status", status: 422, code: "validation_failed", message: "нет" });
     const clientMsgId = await page.evaluate((d) => window.conversationPage.send(d, "пост"), channel);
+    await expect.poll(() => page.evaluate(() => window.conversationPage.outbox())).toEqual([{ clientMsgId, status: "failed" }]);
     const unsent = row(page, clientMsgId);
-    await unsent.getByRole("img", { name: "не отправлено" }).waitFor();
-    expect(await unsent.getByRole("button", { name: "Действия с сообщением" }).count()).toBe(0);
-    await unsent.locator("[data-bubble]").click({ button: "right" });
-    await settle(200);
-    expect(await page.getByRole("menu").count()).toBe(0);
-    await page.keyboard.press("Escape");
-
-    await unsent.getByRole("button", { name: "Не отправлено — повторить" }).click();
-    await expect.poll(() => server.control.storedMessages(channel).filter((m) => m.kind === "text").length).toBe(1);
-    const sent = server.control.storedMessages(channel).find((m) => m.kind === "text")!;
-    await row(page, sent.id).waitFor();
-    expect(await row(page, clientMsgId).count()).toBe(0);
-    // A channel post belongs to the channel: no delivery ticks, its name above it, a menu again.
-    expect(await row(page, sent.id).getByRole("img").count()).toBe(0);
-    await row(page, sent.id).getByText("Канал").waitFor();
-    await row(page, sent.id).hover();
-    await row(page, sent.id).getByRole("button", { name: "Действия с сообщением" }).waitFor();
+    await unsent.getByText("пост").waitFor();
+    // A post belongs to the channel: no clock, no retry link, no ticks, the channel's name above it.
+    expect(await unsent.getByRole("img").count()).toBe(0);
+    expect(await unsent.getByRole("button", { name: "Не отправлено — повторить" }).count()).toBe(0);
+    await unsent.getByText("Канал").waitFor();
+    await unsent.hover();
+    await unsent.getByRole("button", { name: "Действия с сообщением" }).click();
+    await page.getByRole("menuitem", { name: "Удалить" }).click();
+    await unsent.waitFor({ state: "detached" });
+    await expect.poll(() => page.evaluate(() => window.conversationPage.outbox())).toEqual([]);
+    expect(server.control.storedMessages(channel).filter((m) => m.kind === "text")).toEqual([]);
   });
 
   it("keeps what is loaded when an older page fails, and loads it on retry", async () => {

@@ -169,21 +169,12 @@ describe("members and roles", () => {
     const page = pages.anna;
     await openInfo(page, title);
     await panel(page).getByRole("button", { name: "Действия: Вера" }).click();
-    // The hand-over is asked about first; cancelling it changes nothing.
+    // The hand-over runs at once, like the other items: nothing asks first.
     await page.getByRole("menuitem", { name: "Передать владение" }).click();
-    const confirm = page.getByRole("dialog", { name: "Передать владение?" });
-    await confirm.getByText("Вера станет владельцем, а вы — администратором.", { exact: false }).waitFor();
-    await confirm.getByRole("button", { name: "Отмена" }).click();
-    await confirm.waitFor({ state: "detached" });
-    expect(await roleIn(vera.id, id)).toBe("member");
-    await panel(page).getByRole("button", { name: "Действия: Вера" }).click();
-    await page.getByRole("menuitem", { name: "Передать владение" }).click();
-    await confirm.getByRole("button", { name: "Передать" }).click();
-    // The page behind a dialog is hidden from the accessibility tree until it has gone.
-    await confirm.waitFor({ state: "detached" });
     const row = (who: Me) => panel(page).locator(`[data-member="${who.id}"]`);
     await row(vera).getByText("владелец").waitFor();
     await row(anna).getByText("админ").waitFor();
+    expect(await page.getByRole("dialog").count()).toBe(0);
     expect(await roleIn(anna.id, id)).toBe("admin");
     expect(await roleIn(vera.id, id)).toBe("owner");
     // Now an admin: a menu only on the plain member, holding only the removal.
@@ -268,12 +259,13 @@ describe("links and own switches", () => {
     expect((await rest(vera.id, "POST", `/v1/invites/${token(newLink)}/join`)).status).toBe(200);
 
     await openInfo(page, channel.title);
-    const shown = `vexo.chat/c/news_info${serial}`;
+    // The link is on the server the page talks to, shown without its scheme, copied with it.
+    const address = `${server.url}/c/news_info${serial}`;
     const link = panel(page).getByText("Публичная ссылка", { exact: true }).locator("../..");
-    expect(await link.locator("[data-selectable]").textContent()).toBe(shown);
+    expect(await link.locator("[data-selectable]").textContent()).toBe(address.replace(/^http:\/\//, ""));
     await link.getByRole("button", { name: "Скопировать" }).click();
     await page.getByText("Публичная ссылка скопирована").waitFor();
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`https://${shown}`);
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(address);
   });
 
   it("moves the notifications switch only once the server has answered, and not at all on a failure", async () => {

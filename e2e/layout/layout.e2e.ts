@@ -58,6 +58,8 @@ async function signedIn(userId: string, width: number, height = 800): Promise<Pa
   await storeSession(page, tokens.refreshToken, server.url);
   await page.reload();
   await page.locator('[data-realtime="online"]').waitFor({ timeout: 15_000 });
+  // The frame scales in as it enters; the panes have their own sizes once it stands still.
+  await page.locator('[data-view-phase="shown"]').waitFor();
   return page;
 }
 

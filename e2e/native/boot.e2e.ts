@@ -2,24 +2,12 @@
 // the embedded page boots against the development server over the host's HTTP path
 // (net_fetch), reaches the session state `ready` and goes online over the host's WebSocket
 // path (ws_connect).
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DevServer, startDevServer } from "../../devserver/src/server";
-import { type RunningHost, invoke, launchHost, waitForBridge } from "./support/host";
+import { describe, expect, it } from "vitest";
+import { invoke, waitForBridge } from "./support/host";
+import { useHostAndServer } from "./support/host-and-server";
 import type { Session } from "./support/webdriver";
 
-let server: DevServer;
-let host: RunningHost;
-
-beforeAll(async () => {
-  server = await startDevServer({ port: 0, testMode: true });
-  host = await launchHost();
-  await waitForBridge(host.session);
-});
-
-afterAll(async () => {
-  await host?.stop();
-  await server?.close();
-});
+const suite = useHostAndServer();
 
 async function waitForSelector(session: Session, css: string, timeoutMs: number): Promise<void> {
   const deadline = Date.now() + timeoutMs;
@@ -36,29 +24,29 @@ async function waitForSelector(session: Session, css: string, timeoutMs: number)
 
 describe("a stored session in the desktop host", () => {
   it("boots to ready and goes online over the host's HTTP and WebSocket paths", async () => {
-    const me = server.control.seedUser({ phone: "+79120000201", displayName: "Вера", username: "vera_n" });
-    const { tokens } = server.control.signIn(me.id);
-    const apiUrl = server.url.replace(/\/+$/, "");
+    const me = suite.server.control.seedUser({ phone: "+79120000201", displayName: "Вера", username: "vera_n" });
+    const { tokens } = suite.server.control.signIn(me.id);
+    const apiUrl = suite.server.url.replace(/\/+$/, "");
 
     // The first load must have settled (signed out) before the session is stored: a boot that
     // finds no token clears what belongs to a session.
-    await waitForSelector(host.session, '[data-testid="auth-flow"]', 20_000);
+    await waitForSelector(suite.host.session, '[data-testid="auth-flow"]', 20_000);
     // The refresh token goes where the desktop page keeps it; the page is told which server
     // issued it and where that server is, then starts again.
-    expect(await invoke(host.session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({
+    expect(await invoke(suite.host.session, "secure_set", { key: "refresh_token", value: tokens.refreshToken })).toEqual({
       ok: true,
       value: null,
     });
-    await host.session.execute(
+    await suite.host.session.execute(
       `localStorage.setItem("vexo.apiUrl", arguments[0]); localStorage.setItem("vexo.sessionServer", arguments[0]);`,
       [apiUrl],
     );
-    await host.session.execute("location.reload();");
-    await waitForBridge(host.session);
+    await suite.host.session.execute("location.reload();");
+    await waitForBridge(suite.host.session);
 
-    await waitForSelector(host.session, '[data-testid="app-shell"]', 20_000);
-    await waitForSelector(host.session, '[data-realtime="online"]', 20_000);
+    await waitForSelector(suite.host.session, '[data-testid="app-shell"]', 20_000);
+    await waitForSelector(suite.host.session, '[data-realtime="online"]', 20_000);
     // Still the same process, answering.
-    expect(await invoke(host.session, "push_supported")).toEqual({ ok: true, value: false });
+    expect(await invoke(suite.host.session, "push_supported")).toEqual({ ok: true, value: false });
   });
 });

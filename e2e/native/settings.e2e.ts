@@ -154,7 +154,7 @@ describe("network and DNS in the desktop window", () => {
 
     await session().execute("window.settingsProbe.network(arguments[0])", ["http://127.0.0.1:3000"]);
     expect(await check()).toBe("127.0.0.1 · IP-адрес");
-    // The speaker chooser needs setSinkId, which this engine does not offer (the README says so).
+    // The speaker chooser needs setSinkId, which this engine does not offer (docs/settings.md says so).
     expect(await session().execute("return 'setSinkId' in HTMLMediaElement.prototype;")).toBe(false);
   });
 });

@@ -1,3 +1,4 @@
+import { googleExchangeResponseSchema, parseRecord } from "@vexo/shared";
 import { QueryClient } from "@tanstack/react-query";
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -46,6 +47,15 @@ async function mount(current: string[]) {
 }
 
 const toasts = () => useToasts.getState().toasts.map((t) => [t.message, t.tone]);
+
+function validationFailure(): unknown {
+  try {
+    parseRecord(googleExchangeResponseSchema, { kind: "login" });
+  } catch (error) {
+    return error;
+  }
+  throw new Error("the broken answer was read");
+}
 
 describe("handleLinks", () => {
   const auth = (): AuthCallbacks & { finished: string[] } => {
@@ -130,6 +140,9 @@ describe("DeepLinks", () => {
   it.each([
     { error: new Error("Сессия входа через Google устарела. Попробуйте ещё раз"), text: "Сессия входа через Google устарела. Попробуйте ещё раз" },
     { error: new ApiError({ status: 404, code: "oauth_not_linked", message: "no" }), text: "Этот Google-аккаунт не привязан. Войдите по номеру и привяжите его в настройках" },
+    { error: new Error("keychain is locked"), text: "keychain is locked" },
+    // An exchange answer that breaks its schema: the validator's report is no text for a user.
+    { error: validationFailure(), text: "Что-то пошло не так" },
   ])("shows a failure as $text", async ({ error, text }) => {
     complete.mockRejectedValue(error);
     await mount([CALLBACK]);

@@ -1,3 +1,4 @@
+import { isSchemaValidationError } from "@vexo/shared";
 import { useEffect, useRef } from "react";
 import { completeGoogleSignIn, isAuthCallback } from "@/features/auth/google";
 import { humanError } from "@/lib/api-error";
@@ -9,9 +10,14 @@ import { toast } from "@/ui/toast";
 
 const DONE_TEXT = { login: "Вход выполнен", linked: "Google-аккаунт привязан", two_factor: null } as const;
 
-/** A plain error (the expired sign-in) carries its own text; a server refusal has its code's. */
+/**
+ * A plain error (the expired sign-in, the host's own refusal) carries its own text; a server
+ * refusal has its code's; an answer that does not read as the record it should be is no text for
+ * a user, and says what every other failure says.
+ */
 function failureText(error: unknown): string {
-  return error instanceof Error && !("code" in error) ? error.message : humanError(error);
+  if (error instanceof Error && !("code" in error) && !isSchemaValidationError(error)) return error.message;
+  return humanError(error);
 }
 
 /** The browser build shows the sign-in callback's address until it is handled; then the app's own. */

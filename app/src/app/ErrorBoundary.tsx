@@ -25,7 +25,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
       <div className="aurora flex min-h-screen flex-col items-center justify-center gap-4 text-center">
         <LogoMark size={64} />
         <h1 className="text-lg font-semibold">Что-то пошло не так</h1>
-        <p className="text-sm text-fg-muted">{error.message}</p>
+        <p className="text-sm text-muted">{error.message}</p>
         {/* Drawn like the kit's button without its press animation: the crash screen loads nothing. */}
         <button type="button" className={buttonClass({ variant: "secondary" })} onClick={() => window.location.reload()}>
           <RefreshCw size={16} />

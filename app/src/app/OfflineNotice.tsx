@@ -7,7 +7,7 @@ import { ServerButton } from "@/ui/ServerDialog";
 export function OfflineNotice({ onRetry }: { onRetry(): void }) {
   return (
     <div className="flex flex-col items-center gap-3" data-testid="offline">
-      <p className="flex items-center gap-2 text-fg-muted">
+      <p className="flex items-center gap-2 text-muted">
         <WifiOff size={16} aria-hidden="true" />
         Нет соединения с сервером
       </p>

@@ -7,7 +7,7 @@ import { memoryBinding, memoryStore, testPlatform } from "@/lib/testing/test-pla
 import { useSession } from "@/stores/session";
 import { App } from "./App";
 import { AppShell, AuthFlow } from "./mount-points";
-import { shouldRetry } from "./query-client";
+import { shouldRetry } from "@/lib/query-client";
 
 const initialSession = useSession.getState();
 // The screens' modules load once for the file, so that each case waits only for its own boot.

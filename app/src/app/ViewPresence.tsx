@@ -80,7 +80,8 @@ export function ViewPresence<V extends string>({ view, children }: ViewPresenceP
   }, [phase, shown, veiled]);
 
   return (
-    <div key={shown} ref={element} className="h-full">
+    // Its phase is on the element, so that whoever measures the view can wait for it to stand still.
+    <div key={shown} ref={element} className="h-full" data-view-phase={phase}>
       {children(shown)}
       {veiled && phase !== "shown" ? <div ref={veil} className="view-veil" aria-hidden="true" /> : null}
     </div>

@@ -80,10 +80,16 @@ describe("channel links", () => {
     [`a${"b".repeat(32)}`, false],
   ])("%s is a link name: %s", (name, ok) => expect(isLinkName(name)).toBe(ok));
 
-  it("builds a public link on the product's web host whatever the server, and shows it without its scheme", () => {
-    expect(publicDoriLink("news_room")).toBe(`https://${PUBLIC_WEB_HOST}/c/news_room`);
-    expect(parseDoriLink(publicDoriLink("news_room"))).toEqual({ kind: "username", value: "news_room" });
-    expect(linkWithoutScheme("https://vexo.chat/c/news_room")).toBe("vexo.chat/c/news_room");
+  it.each([
+    ["https://api.vexo.example", "https://api.vexo.example/c/news_room"],
+    ["http://127.0.0.1:3000/", "http://127.0.0.1:3000/c/news_room"],
+  ])("builds a public link on the server %s", (server, link) => {
+    expect(publicDoriLink(server, "news_room")).toBe(link);
+    expect(parseDoriLink(link)).toEqual({ kind: "username", value: "news_room" });
+  });
+
+  it("shows a link without its scheme", () => {
+    expect(linkWithoutScheme(`https://${PUBLIC_WEB_HOST}/c/news_room`)).toBe("vexo.chat/c/news_room");
     expect(linkWithoutScheme("http://127.0.0.1:3000/join/abcdefgh")).toBe("127.0.0.1:3000/join/abcdefgh");
     expect(linkWithoutScheme("zurodere://c/news_room")).toBe("zurodere://c/news_room");
   });

@@ -38,15 +38,14 @@ export function isLinkName(name: string): boolean {
 }
 
 /**
- * The product's public web address, without a scheme: the host that serves the page, so a
- * shared channel link opens for anyone. The API may live elsewhere (and a user may point the
- * app at another server), so links are never built from the server address.
+ * The product's public web address, without a scheme, that the new-channel form writes in front
+ * of the link name it asks for.
  */
 export const PUBLIC_WEB_HOST = "vexo.chat";
 
-/** A public channel's shareable link. */
-export function publicDoriLink(linkName: string): string {
-  return `https://${PUBLIC_WEB_HOST}/c/${linkName}`;
+/** A public channel's shareable link on the server the app talks to (`API_URL`). */
+export function publicDoriLink(serverUrl: string, linkName: string): string {
+  return `${serverUrl.replace(/\/+$/, "")}/c/${linkName}`;
 }
 
 /** A link as shown: without a leading "http://" or "https://". */

@@ -1,6 +1,7 @@
 import { bareMessage } from "@vexo/shared/fixtures";
 import type { Message } from "@vexo/shared";
 import { beforeEach, describe, expect, it } from "vitest";
+import { draftOf, drafts, draftsBeforeEdit, writeDraft } from "./drafts";
 import { initialUi, useUi } from "./ui";
 
 const ui = () => useUi.getState();
@@ -113,7 +114,7 @@ describe("useUi", () => {
     expect(ui()).toMatchObject({ filter: "archived", search: "  Анна " });
   });
 
-  it("resets every field", () => {
+  it("resets every field and forgets the composers' drafts", () => {
     ui().openDori(A);
     ui().toggleInfo(true);
     ui().openSettings("devices");
@@ -124,8 +125,12 @@ describe("useUi", () => {
     ui().setEditing(B, message("m2"));
     ui().jumpTo(A, "m1");
     ui().openPreview({ kind: "invite", value: "AbCd-123_" });
+    writeDraft(A, "не отправлено");
+    draftsBeforeEdit.set(B, "до правки");
     ui().reset();
     expect(ui()).toMatchObject(initialUi());
+    // The composers' texts were the signed-out account's too.
+    expect([draftOf(A), drafts.size, draftsBeforeEdit.size]).toEqual(["", 0, 0]);
     // The actions stay usable after a reset.
     ui().openDori(B);
     expect(ui().activeDoriId).toBe(B);

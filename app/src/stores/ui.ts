@@ -1,5 +1,6 @@
 import type { Message } from "@vexo/shared";
 import { create } from "zustand";
+import { clearDrafts } from "./drafts";
 
 export type DoriFilter = "all" | "direct" | "group" | "channel" | "archived";
 export type NewDoriMode = "direct" | "group" | "channel";
@@ -63,7 +64,7 @@ export interface UiState extends UiFields {
   setSearch(search: string): void;
   setReplyTo(doriId: string, message: Message | undefined): void;
   setEditing(doriId: string, message: Message | undefined): void;
-  /** Everything back to how the page started (local sign-out). */
+  /** Everything back to how the page started (local sign-out), the composers' drafts included. */
   reset(): void;
 }
 
@@ -110,5 +111,8 @@ export const useUi = create<UiState>()((set) => ({
       editing: { ...state.editing, [doriId]: message },
       replyTo: { ...state.replyTo, [doriId]: undefined },
     })),
-  reset: () => set(initialUi()),
+  reset: () => {
+    clearDrafts();
+    set(initialUi());
+  },
 }));

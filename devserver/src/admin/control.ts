@@ -23,6 +23,7 @@ import { storeMessage } from "../message-store";
 import type { Hub, SocketFilter } from "../realtime/hub";
 import type { MessageRecord, OtpDelivery } from "../store";
 import { createUser, meView, requireUser } from "../users";
+import type { AnsweredCall, CallJournal } from "./call-journal";
 import type { Fault, Switches } from "./switches";
 
 export interface SeedUser {
@@ -70,6 +71,7 @@ export class Control {
     private readonly hub: Hub,
     private readonly bugs: readonly string[],
     private readonly files: ObjectStore,
+    private readonly journal: CallJournal,
   ) {}
 
   seedUser(input: SeedUser): Me {
@@ -173,6 +175,11 @@ export class Control {
   /** What the cut stopped of the user's traffic so far, oldest first: operation names, `ws:auth` for socket sign-ins. */
   stoppedCalls(userId: string): string[] {
     return this.switches.stopped(userId);
+  }
+
+  /** The REST calls answered so far (the latest 2000), in the order the answers went out. */
+  answeredCalls(): AnsweredCall[] {
+    return this.journal.all();
   }
 
   push(userIds: string[], event: ServerEvent): void {

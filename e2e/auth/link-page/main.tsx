@@ -2,7 +2,7 @@
 // linking a Google account. Everything after that call is the page's own road.
 import { createRoot } from "react-dom/client";
 import { App } from "@/app/App";
-import { createQueryClient } from "@/app/query-client";
+import { createQueryClient } from "@/lib/query-client";
 import { startGoogleSignIn } from "@/features/auth/google";
 import { createServices } from "@/lib/services";
 import { initPlatform } from "@/platform";

@@ -4,7 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { createRoot } from "react-dom/client";
 import type { ConversationPageConfig } from "../support/conversation-window";
-import { createQueryClient } from "@/app/query-client";
+import { createQueryClient } from "@/lib/query-client";
 import { Conversation, NoDoriSelected } from "@/features/conversation";
 import { createServices, services } from "@/lib/services";
 import { REFRESH_KEY } from "@/lib/session";

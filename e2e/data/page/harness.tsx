@@ -3,7 +3,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import type { DataPageConfig } from "../support/data-window";
-import { createQueryClient } from "@/app/query-client";
+import { createQueryClient } from "@/lib/query-client";
 import { useChats, useMessages, usePresence } from "@/hooks/data";
 import { isMuted, updateMyDori } from "@/lib/dori-actions";
 import { formatDayLabel, formatDoriTime, formatLastSeen } from "@/lib/format";

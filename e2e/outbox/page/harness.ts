@@ -83,7 +83,7 @@ window.outboxPage = {
   reconnect: () => need(realtime).reconnectNow(),
   status: () => need(realtime).current,
   items: () => store.getState().items,
-  table: () => need(db).outbox.orderBy("createdAt").toArray(),
+  table: async () => (await need(db).tables()).outbox.orderBy("createdAt").toArray(),
   attempts: () => [...attempts],
   sent: () => [...sent],
 };

@@ -1,6 +1,7 @@
 import "../bench-window";
 import type { OutboxBenchConfig } from "../bench-window";
 import { LocalDb } from "@/db";
+import { LocalTables } from "@/db/tables";
 import { ApiClient, createApi } from "@/lib/api";
 import { RealtimeClient } from "@/lib/realtime";
 import { Outbox } from "@/outbox";
@@ -20,7 +21,7 @@ interface Progress {
 }
 
 interface Round {
-  db: LocalDb;
+  db: LocalTables;
   outbox: Outbox;
   dbName: string;
   progress: Progress;
@@ -137,13 +138,13 @@ window.outboxBench = {
 
   async queue(doriId, dbName) {
     const { messages } = need(config, "config");
-    const db = new LocalDb(dbName);
+    const db = new LocalTables(dbName);
     const progress: Progress = { expected: messages, acked: 0 };
     let lastAck: () => void = () => undefined;
     const allAcked = new Promise<void>((resolve) => (lastAck = resolve));
     const store = createOutboxStore();
     const outbox = new Outbox({
-      db,
+      db: LocalDb.over(db),
       api: need(api, "REST client"),
       realtime: need(realtime, "realtime client"),
       store,
@@ -188,7 +189,7 @@ window.outboxBench = {
 
   async commitProbe(count) {
     const name = "vexo-chat-bench-probe";
-    const db = new LocalDb(name);
+    const db = new LocalTables(name);
     await db.open();
     const times: number[] = [];
     for (let i = 0; i < count; i += 1) {
@@ -203,7 +204,7 @@ window.outboxBench = {
       times.push(performance.now() - start);
     }
     db.close();
-    await LocalDb.delete(name);
+    await LocalTables.delete(name);
     times.sort((a, b) => a - b);
     return times[times.length >> 1] ?? 0;
   },
@@ -212,7 +213,7 @@ window.outboxBench = {
     const current = need(round, "queued round");
     round = null;
     current.db.close();
-    await LocalDb.delete(current.dbName);
+    await LocalTables.delete(current.dbName);
   },
 };
 window.outboxBenchReady = true;

@@ -3,6 +3,7 @@ import type { SendMessageBodyInput } from "@vexo/shared";
 import { QueryClient } from "@tanstack/react-query";
 import { keys, type CachedChats } from "@/cache";
 import { LocalDb, type OutboxItem } from "@/db";
+import { LocalTables } from "@/db/tables";
 import { createE2ee, type E2ee } from "@/e2ee";
 import { ApiClient, createApi } from "@/lib/api";
 import { RealtimeClient } from "@/lib/realtime";
@@ -80,7 +81,7 @@ function item(doriId: string, body: string): OutboxItem {
 
 window.sendQueue = {
   async start(config) {
-    await LocalDb.delete(DB_NAME);
+    await LocalTables.delete(DB_NAME);
     const db = new LocalDb(DB_NAME);
     // The peer's device, registered so that the chat has someone to seal for.
     const peerDb = new LocalDb(`${DB_NAME}-peer`);
@@ -222,8 +223,8 @@ window.sendQueue = {
     const current = need();
     wired = null;
     current.realtime.stop();
-    current.db.close();
-    await LocalDb.delete(DB_NAME);
+    (await current.db.tables()).close();
+    await LocalTables.delete(DB_NAME);
   },
 };
 window.sendQueueReady = true;

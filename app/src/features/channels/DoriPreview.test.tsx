@@ -88,6 +88,16 @@ describe("the join preview", () => {
     expect(joinChat).toHaveBeenCalledExactlyOnceWith(DORI);
   });
 
+  it("opens the chat it joined even when the list cannot be read again, and reads it again later", async () => {
+    const { joinChat, list, queryClient } = show(byName, channel());
+    list.mockRejectedValueOnce(new ApiError({ status: 503, code: "internal", message: "busy" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Подписаться" }));
+    await waitFor(() => expect(useUi.getState().activeDoriId).toBe(DORI));
+    expect(joinChat).toHaveBeenCalledExactlyOnceWith(DORI);
+    expect(toastTexts()).toEqual(["Вы подписались на канал"]);
+    expect(queryClient.getQueryState(keys.chats)?.isInvalidated).toBe(true);
+  });
+
   it("leaves the preview ready to try again after a failed join", async () => {
     const { joinChat } = show(byName, channel());
     joinChat.mockRejectedValueOnce(new ApiError({ status: 409, code: "group_full", message: "" }));

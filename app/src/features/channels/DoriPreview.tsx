@@ -42,7 +42,12 @@ async function afterJoining(queryClient: QueryClient): Promise<void> {
   void queryClient.invalidateQueries({ queryKey: ["search", "channels"] });
   // The list is read afresh whether or not a list is on screen, so the chat is in it when opened.
   await queryClient.invalidateQueries({ queryKey: keys.chats, refetchType: "none" });
-  await queryClient.fetchQuery(chatsQuery(services()));
+  try {
+    await queryClient.fetchQuery(chatsQuery(services()));
+  } catch {
+    // The join itself went through: the user is a member whatever the list says. The list stays
+    // marked stale, so its query reads it again (with its retries) wherever it is shown.
+  }
 }
 
 function PostCard({ post }: { post: Message }) {

@@ -12,7 +12,7 @@ import { useSettings } from "@/stores/settings";
 import { useUi } from "@/stores/ui";
 import { TooltipProvider, useToasts } from "@/ui";
 import { Composer } from "./Composer";
-import { drafts, draftsBeforeEdit } from "./composer-drafts";
+import { drafts, draftsBeforeEdit } from "@/stores/drafts";
 
 const upload = vi.hoisted(() => vi.fn());
 const enqueue = vi.hoisted(() => vi.fn());
@@ -224,6 +224,22 @@ describe("sending", () => {
     expect(enqueue).toHaveBeenLastCalledWith(DORI, "ответ", { replyToId: target.id, files: [uploaded("a.pdf")] });
   });
 
+  it("hands a message to the outbox once when Enter comes twice before the page has drawn again", async () => {
+    let handed!: () => void;
+    enqueue.mockImplementationOnce(() => new Promise<void>((resolve) => (handed = resolve)));
+    show();
+    type("один раз");
+    act(() => {
+      fireEvent.keyDown(field(), { key: "Enter" });
+      fireEvent.keyDown(field(), { key: "Enter" });
+    });
+    await act(async () => handed());
+    expect(enqueue.mock.calls).toEqual([[DORI, "один раз", { files: [] }]]);
+    type("дальше");
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect(enqueue).toHaveBeenCalledTimes(2);
+  });
+
   it("a reply names its sender and goes with the message, then is cleared", () => {
     const details = { ...(structuredClone(fixtures.doriDetails) as DoriDetails) };
     details.members = [{ ...details.members[0]!, user: { ...details.members[0]!.user, id: PEER, displayName: "Ольга" } }];
@@ -264,6 +280,20 @@ describe("editing", () => {
     type(text);
     await act(async () => fireEvent.keyDown(field(), { key: "Enter" }));
     expect(editMessage.mock.calls).toEqual(request ? [[mine, "стало"]] : []);
+    expect(useUi.getState().editing[DORI]).toBeUndefined();
+  });
+
+  it("sends one edit however often Enter is pressed while it is being saved", async () => {
+    let saved!: () => void;
+    editMessage.mockImplementationOnce(() => new Promise<void>((resolve) => (saved = resolve)));
+    show();
+    act(() => useUi.getState().setEditing(DORI, mine));
+    type("стало");
+    fireEvent.keyDown(field(), { key: "Enter" });
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect((screen.getByRole("button", { name: "Сохранить" }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => saved());
+    expect(editMessage.mock.calls).toEqual([[mine, "стало"]]);
     expect(useUi.getState().editing[DORI]).toBeUndefined();
   });
 

@@ -8,6 +8,7 @@ import { ApiError, humanError } from "@/lib/api-error";
 import { uploadAttachment } from "@/lib/media";
 import { storedNoteMode, type NoteKind } from "@/lib/recorder";
 import { services } from "@/lib/services";
+import { draftOf, draftsBeforeEdit, writeDraft } from "@/stores/drafts";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
 import { useUi } from "@/stores/ui";
@@ -16,7 +17,6 @@ import { IconButton } from "@/ui/IconButton";
 import { toast } from "@/ui/toast";
 import { AttachmentStrip } from "./AttachmentStrip";
 import { ComposerBanner } from "./ComposerBanner";
-import { draftOf, draftsBeforeEdit, writeDraft } from "./composer-drafts";
 import { EmojiButton } from "./EmojiButton";
 import { NoteButtons } from "./NoteButtons";
 import { NoteRecorderBar } from "./note-recorder";
@@ -72,6 +72,9 @@ export function Composer({ doriId, details }: ComposerProps) {
   const [dragging, setDragging] = useState(false);
   const [noteMode, setNoteMode] = useState<NoteKind>(storedNoteMode);
   const [recording, setRecording] = useState(false);
+  // An edit being saved or a message being handed to the outbox: Enter is refused meanwhile, as
+  // the button is, so one key press too many never saves the edit twice or queues a copy.
+  const inFlight = useRef(false);
 
   const field = useRef<HTMLTextAreaElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
@@ -194,6 +197,7 @@ export function Composer({ doriId, details }: ComposerProps) {
 
   const saveEdit = async (message: Message) => {
     if (body === "" || body === (message.body ?? "")) return cancel();
+    inFlight.current = true;
     setSaving(true);
     try {
       await services().editMessage(message, body);
@@ -201,6 +205,7 @@ export function Composer({ doriId, details }: ComposerProps) {
     } catch (error) {
       toast(editErrorText(error), "error");
     } finally {
+      inFlight.current = false;
       setSaving(false);
     }
   };
@@ -212,6 +217,7 @@ export function Composer({ doriId, details }: ComposerProps) {
     setText("");
     setReplyTo(doriId, undefined);
     setFiles(() => []);
+    inFlight.current = true;
     try {
       await services().outbox.enqueue(doriId, body, { ...(sent.replyTo ? { replyToId: sent.replyTo.id } : {}), files: sentFiles });
       revokePreviews(sent.files);
@@ -222,10 +228,13 @@ export function Composer({ doriId, details }: ComposerProps) {
       if (sent.replyTo && !useUi.getState().replyTo[doriId] && !useUi.getState().editing[doriId]) setReplyTo(doriId, sent.replyTo);
       setFiles((list) => [...sent.files, ...list]);
       toast(humanError(error), "error");
+    } finally {
+      inFlight.current = false;
     }
   };
 
   const submit = async () => {
+    if (inFlight.current) return;
     if (body.length > MESSAGE_MAX_LENGTH) {
       toast(TOO_LONG, "error");
       return;

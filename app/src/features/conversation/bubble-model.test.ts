@@ -61,9 +61,9 @@ describe("bubble properties by chat type, role and sender", () => {
     expect([data.mine, data.senderName, data.signature, data.status]).toEqual([false, "Новости", "Я", undefined]);
   });
 
-  it("keeps the state of a channel post still in the outbox, so a failed one is not taken for sent", () => {
-    const failed = bubbleData(rowOf(ME, { outbox: true, status: "failed" }), ALONE, chat("channel", "owner"));
-    expect([failed.mine, failed.status]).toEqual([false, "failed"]);
+  it.each(["pending", "failed"] as const)("gives a channel post still in the outbox as %s no state, so it keeps its menu", (status) => {
+    const data = bubbleData(rowOf(ME, { outbox: true, status }), ALONE, chat("channel", "owner"));
+    expect([data.mine, data.status, data.canDelete]).toEqual([false, undefined, true]);
   });
 
   it("hides the name inside a group and the avatar and tail before a newer message of the sender", () => {

@@ -1,4 +1,4 @@
 export { Conversation, NoDoriSelected } from "./Conversation";
 export { DayPill, MessageBubble, QUICK_REACTIONS, SystemPill, type BubbleProps, type DeliveryState } from "./MessageBubble";
 export { Composer, type ComposerProps } from "./Composer";
-export { drafts } from "./composer-drafts";
+export { drafts } from "@/stores/drafts";

@@ -56,10 +56,9 @@ export function bubbleData(row: Row, flags: RowFlags, ctx: RowContext): BubbleDa
     canDelete: channel ? admin : mine || (group && admin),
     reactionsEnabled: ctx.reactionsEnabled,
   };
-  // A channel post still in the outbox keeps its state: without it, one the outbox gave up on
-  // would look like a post that went out.
-  const status = channel ? (row.outbox ? row.status : undefined) : row.status;
-  if (status !== undefined) data.status = status;
+  // Posts belong to the channel: no delivery state, not even for one still in the outbox, which
+  // keeps the usual menu instead (its delete discards the outbox item).
+  if (!channel && row.status !== undefined) data.status = row.status;
   if (message.replyTo !== null) data.replyName = ctx.nameOf(message.replyTo.senderId);
   if (channel) {
     data.canEdit = admin;

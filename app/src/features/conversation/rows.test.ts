@@ -42,19 +42,16 @@ describe("rows from the outbox and the history pages", () => {
     expect(after.filter((r) => r.message.clientMsgId === item(2).clientMsgId)).toHaveLength(1);
   });
 
-  it("draws an unsent item as the user's own text, its files standing in for a missing text", () => {
+  it("draws an unsent item as the user's own text alone, without its reply target or files", () => {
     const files = [{ attachmentId: "03900000-0000-7000-8000-000000000001", name: "отчёт.pdf", mime: "application/pdf", size: 2048 }];
     const [filesOnly, withText] = buildRows({
-      outbox: [item(1, { body: "текст" }), item(2, { body: "", files, replyToId: msg(1).id })],
+      outbox: [item(1, { body: "текст", files }), item(2, { body: "", files, replyToId: msg(1).id })],
       pages: [],
       receipts: [],
       meId: ME,
     });
     expect(withText!.message).toMatchObject({ id: item(1).clientMsgId, senderId: ME, kind: "text", body: "текст", attachments: [], replyTo: null });
-    expect(filesOnly!.message).toMatchObject({ body: null, replyTo: null, reactions: [], deletedAt: null, editedAt: null });
-    expect(filesOnly!.message.attachments).toEqual([
-      expect.objectContaining({ id: files[0]!.attachmentId, fileName: "отчёт.pdf", size: 2048, kind: "file", encrypted: false }),
-    ]);
+    expect(filesOnly!.message).toMatchObject({ body: "", attachments: [], replyTo: null, reactions: [], deletedAt: null, editedAt: null });
   });
 
   it.each([

@@ -1,6 +1,6 @@
-import type { Attachment, AttachmentKind, Message, Receipt } from "@vexo/shared";
+import type { Message, Receipt } from "@vexo/shared";
 import { messageStatusOf, type HistoryPage } from "@/cache";
-import type { OutboxFile, OutboxItem } from "@/db";
+import type { OutboxItem } from "@/db";
 import type { DeliveryState } from "./bubble-model";
 
 /** The largest gap between two messages of one sender that still groups them. */
@@ -15,29 +15,6 @@ export interface Row {
   outbox: boolean;
 }
 
-function kindOf(file: OutboxFile): AttachmentKind {
-  if (file.kind !== undefined) return file.kind;
-  if (file.mime.startsWith("image/")) return "image";
-  if (file.mime.startsWith("video/")) return "video";
-  return "file";
-}
-
-/** What an unsent file looks like once sent, so the row shows what the message carries. */
-function attachmentOf(file: OutboxFile): Attachment {
-  return {
-    id: file.attachmentId,
-    fileName: file.name,
-    mime: file.mime,
-    size: file.size,
-    width: file.width ?? null,
-    height: file.height ?? null,
-    encrypted: file.key !== undefined,
-    kind: kindOf(file),
-    durationMs: file.durationMs ?? null,
-    waveform: file.waveform ?? null,
-  };
-}
-
 const drawn = new WeakMap<OutboxItem, Message>();
 
 /** An unsent message drawn as the user's own text message; the same object while the item is. */
@@ -49,19 +26,18 @@ export function outboxMessage(item: OutboxItem, meId: string): Message {
   return message;
 }
 
+/** The row shows the text alone: the item's reply target and files are not drawn until it is sent. */
 function draw(item: OutboxItem, meId: string): Message {
-  const files = item.files ?? [];
   return {
     id: item.clientMsgId,
     doriId: item.doriId,
     senderId: meId,
     clientMsgId: item.clientMsgId,
     kind: "text",
-    // A message of files alone has no text to draw; its files stand for it instead.
-    body: item.body === "" && files.length > 0 ? null : item.body,
+    body: item.body,
     replyTo: null,
     forwardedFrom: null,
-    attachments: files.map(attachmentOf),
+    attachments: [],
     reactions: [],
     envelopes: [],
     editedAt: null,

@@ -5,6 +5,7 @@ import { useState, type ReactNode } from "react";
 import { keys, patchDori } from "@/cache";
 import { MUTE_FOREVER } from "@/lib/dori-actions";
 import { humanError } from "@/lib/api-error";
+import { API_URL } from "@/lib/config";
 import { linkWithoutScheme, publicDoriLink } from "@/lib/links";
 import { services } from "@/lib/services";
 import { confirmAction, IconButton, Switch, toast } from "@/ui";
@@ -117,7 +118,7 @@ export function InfoCard({ chat, details, muted, manages, onOpenSettings }: Info
 
   const refreshDetails = () => queryClient.invalidateQueries({ queryKey: keys.dori(chat.id) });
   const publicLink =
-    details?.type === "channel" && details.isPublic && details.username ? publicDoriLink(details.username) : null;
+    details?.type === "channel" && details.isPublic && details.username ? publicDoriLink(API_URL, details.username) : null;
   const settingsLabel = chat.type === "channel" ? "Настройки канала" : "Настройки группы";
 
   return (

@@ -2,7 +2,7 @@ import type { DoriDetails, DoriSummary } from "@vexo/shared";
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { keys } from "@/cache";
-import { MemberPicker } from "@/features/layout/panes";
+import { LazyMemberPicker } from "@/features/chats/LazyMemberPicker";
 import { useDoriDetails, useDoriSummary, usePresence } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
 import { formatLastSeen, plural } from "@/lib/format";
@@ -96,7 +96,7 @@ export function InfoPanel({ doriId, onClose }: InfoPanelProps) {
         </OnceAsked>
       ) : null}
       {manages && details ? (
-        <MemberPicker
+        <LazyMemberPicker
           open={pickerOpen}
           onOpenChange={setPickerOpen}
           excluded={details.members.map((member) => member.user.id)}

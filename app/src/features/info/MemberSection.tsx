@@ -33,18 +33,8 @@ function MemberRow({ member, details, meId, online }: { member: DoriMember; deta
   const name = user.id === meId ? "Вы" : user.displayName || "Удалённый аккаунт";
   const actions = memberActions(details.role, meId, { userId: user.id, role: member.role });
 
+  // Every item runs at once, the hand-over of ownership included.
   const run = async (action: MemberAction) => {
-    // Handing ownership over cannot be undone by the one who does it: only the new owner could
-    // give it back, so one slip of the pointer is asked about first.
-    if (action === "transfer") {
-      const confirmed = await confirmAction({
-        title: "Передать владение?",
-        text: `${user.displayName || "Участник"} станет владельцем, а вы — администратором. Вернуть владение сможет только новый владелец.`,
-        confirmLabel: "Передать",
-        danger: true,
-      });
-      if (!confirmed) return;
-    }
     const { api } = services();
     try {
       if (action === "remove") await api.chats.removeMember(details.id, user.id);

@@ -1,14 +1,13 @@
 import type { ComponentType, ReactNode } from "react";
 import { InfoPanelLoading } from "@/features/info/InfoPanelLoading";
-import type { MemberPickerProps } from "@/features/chats/MemberPicker";
 import { useCall } from "@/stores/call";
 import { useUi } from "@/stores/ui";
 import { lazyScreen, OnceAsked } from "@/ui/lazy-screen";
 
-// The screens the layout places, gathered in one module so that the frame and the screens that
-// open one another (the information panel opens the member picker) meet without import cycles.
-// What a start does not show (the information panel, the dialogs, the settings, the call
-// screens) loads the first time it is shown.
+// The screens the layout places, gathered in one module. What a start does not show (the
+// information panel, the dialogs, the settings, the call screens) loads the first time it is
+// shown. Only the layout imports this module: a screen that opens another itself (the
+// information panel opens the member picker) takes it from that screen's own folder.
 export { Sidebar } from "@/features/chats/Sidebar";
 export { Conversation, NoDoriSelected } from "@/features/conversation";
 export { DoriPreviewView } from "@/features/channels/DoriPreview";
@@ -48,15 +47,6 @@ export const SettingsDialog = shownOnceAsked(
 );
 /** The settings as a tab of the phone layout. */
 export const SettingsContent = lazyScreen(() => settings().then((module) => module.SettingsContent));
-
-const MemberPickerScreen = lazyScreen(() => import("@/features/chats/MemberPicker").then((module) => module.MemberPicker));
-export function MemberPicker(props: MemberPickerProps) {
-  return (
-    <OnceAsked asked={props.open}>
-      <MemberPickerScreen {...props} />
-    </OnceAsked>
-  );
-}
 
 export const IncomingCall = shownOnceAsked(
   () => import("@/features/calls/IncomingCall").then((module) => module.IncomingCall),

@@ -17,13 +17,6 @@ const FRAME_RATES: readonly SegmentedOption<`${CameraFps}`>[] = [
   { value: "120", label: "120 к/с" },
 ];
 
-/**
- * Said while the music mode is on. Calls then capture without voice processing, but voice and video
- * notes always record with the three switches as stored, so they keep showing what is stored.
- */
-export const MUSIC_MODE_NOTE =
-  "В музыкальном режиме звонки идут без обработки голоса. Голосовые и видеосообщения записываются с настройками выше.";
-
 const PROCESSING: { key: Exclude<keyof AudioProcessing, "hifi">; title: string; text: string }[] = [
   { key: "noiseSuppression", title: "Шумоподавление", text: "Убирает фон: клавиатуру, вентилятор, улицу" },
   { key: "echoCancellation", title: "Эхоподавление", text: "Нужно, если вы говорите без наушников" },
@@ -99,8 +92,10 @@ export function CallsSection() {
         <CameraCheck />
       </Card>
       <DeviceChoosers />
+      {/* Music mode captures without voice processing, so the three show off meanwhile; a switch
+          still stores its own value, which holds again once the mode is off. */}
       {PROCESSING.map(({ key, title, text }) => (
-        <ToggleCard key={key} title={title} text={text} checked={audio[key]} onChange={(on) => setAudio({ [key]: on })} />
+        <ToggleCard key={key} title={title} text={text} checked={!audio.hifi && audio[key]} onChange={(on) => setAudio({ [key]: on })} />
       ))}
       <ToggleCard
         icon={<Music size={18} />}
@@ -109,11 +104,6 @@ export function CallsSection() {
         checked={audio.hifi}
         onChange={(hifi) => setAudio({ hifi })}
       />
-      {audio.hifi ? (
-        <p className="px-1 text-[13px] text-muted" data-testid="music-mode-note">
-          {MUSIC_MODE_NOTE}
-        </p>
-      ) : null}
     </Section>
   );
 }

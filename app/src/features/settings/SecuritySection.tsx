@@ -1,4 +1,5 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { parseRecord, twoFactorBackupCodesSchema } from "@vexo/shared";
 import { CircleCheck, KeyRound, RefreshCw } from "lucide-react";
 import QRCode from "qrcode";
 import { useEffect, useRef, useState, type FormEvent } from "react";
@@ -80,12 +81,18 @@ export function SecuritySection() {
     [],
   );
 
+  // After an action that went through: its outcome is already shown, so a reload that fails
+  // says nothing (the status query keeps its own state, the account is read at the next start).
   const refresh = async () => {
     await queryClient.invalidateQueries({ queryKey: TWO_FACTOR_KEY });
-    const me = await services().api.me.get();
-    if (me) {
-      useSession.getState().setMe(me);
-      queryClient.setQueryData(keys.me, me);
+    try {
+      const me = await services().api.me.get();
+      if (me) {
+        useSession.getState().setMe(me);
+        queryClient.setQueryData(keys.me, me);
+      }
+    } catch {
+      // Quietly: see above.
     }
   };
 
@@ -112,8 +119,8 @@ export function SecuritySection() {
 
   const enable = () =>
     act(async () => {
-      const answer = await services().api.me.twoFactor.enable(code);
-      setCodes(answer?.backupCodes ?? []);
+      const { backupCodes } = parseRecord(twoFactorBackupCodesSchema, await services().api.me.twoFactor.enable(code));
+      setCodes(backupCodes);
       setSetup(null);
       setCode("");
       await refresh();
@@ -127,8 +134,8 @@ export function SecuritySection() {
         toast("Двухэтапная проверка отключена", "info");
         setCodes(null);
       } else {
-        const answer = await services().api.me.twoFactor.backupCodes(typed);
-        setCodes(answer?.backupCodes ?? []);
+        const { backupCodes } = parseRecord(twoFactorBackupCodesSchema, await services().api.me.twoFactor.backupCodes(typed));
+        setCodes(backupCodes);
       }
       setCode("");
       setMode("idle");
@@ -149,7 +156,23 @@ export function SecuritySection() {
         <Spinner size={24} />
       </div>
     );
-  } else if (status.data?.enabled) {
+  } else if (status.data === undefined) {
+    // Not knowing the state, the section offers neither turning it on nor off.
+    body = (
+      <Card className="flex items-start gap-3" data-testid="two-factor-unknown">
+        <IconTile>
+          <KeyRound size={18} />
+        </IconTile>
+        <div role="alert" className="flex min-w-0 flex-1 flex-col gap-1">
+          <span className="text-[15px] font-medium text-fg">Не удалось узнать, включена ли двухэтапная проверка</span>
+          <span className="text-[13px] text-muted">{humanError(status.error)}</span>
+        </div>
+        <Button size="sm" variant="secondary" icon={<RefreshCw size={16} aria-hidden="true" />} loading={status.isFetching} onClick={() => void status.refetch()}>
+          Повторить
+        </Button>
+      </Card>
+    );
+  } else if (status.data.enabled) {
     body = (
       <Card className="flex flex-col gap-3" data-testid="two-factor-on">
         <span className="flex items-center gap-2 text-[15px] font-semibold text-success">

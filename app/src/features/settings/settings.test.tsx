@@ -17,7 +17,8 @@ import { ConfirmHost, useToasts } from "@/ui";
 import { AccountSection } from "./AccountSection";
 import { ChatsSection, CLEAR_CACHE_WARNING } from "./ChatsSection";
 import { PrivacySection } from "./PrivacySection";
-import { CallsSection, MUSIC_MODE_NOTE } from "./CallsSection";
+import { SecuritySection } from "./SecuritySection";
+import { CallsSection } from "./CallsSection";
 import { deviceOptions } from "./media-devices";
 import { NetworkSection } from "./NetworkSection";
 import { NotificationsSection } from "./NotificationsSection";
@@ -188,15 +189,18 @@ describe("network and DNS", () => {
 });
 
 describe("calls and camera", () => {
-  it("keeps showing the stored voice processing in music mode and says what the mode changes", () => {
+  it("shows voice processing off in music mode, still stores a switch's change, and shows the stored values after", () => {
     useSettings.getState().set("audio", { noiseSuppression: true, echoCancellation: false, autoGainControl: true, hifi: true });
     show(<CallsSection />, setUp());
     const state = (name: string) => screen.getByRole("switch", { name }).getAttribute("aria-checked");
-    expect([state("Шумоподавление"), state("Эхоподавление"), state("Автоусиление")]).toEqual(["true", "false", "true"]);
-    expect(screen.getByTestId("music-mode-note").textContent).toBe(MUSIC_MODE_NOTE);
+    const shown = () => [state("Шумоподавление"), state("Эхоподавление"), state("Автоусиление")];
+    expect(shown()).toEqual(["false", "false", "false"]);
+    fireEvent.click(screen.getByRole("switch", { name: "Эхоподавление" }));
+    expect(useSettings.getState().audio).toEqual({ noiseSuppression: true, echoCancellation: true, autoGainControl: true, hifi: true });
+    expect(shown()).toEqual(["false", "false", "false"]);
     fireEvent.click(screen.getByRole("switch", { name: "Музыкальный режим" }));
-    expect(useSettings.getState().audio).toEqual({ noiseSuppression: true, echoCancellation: false, autoGainControl: true, hifi: false });
-    expect(screen.queryByTestId("music-mode-note")).toBeNull();
+    expect(useSettings.getState().audio).toEqual({ noiseSuppression: true, echoCancellation: true, autoGainControl: true, hifi: false });
+    expect(shown()).toEqual(["true", "true", "true"]);
   });
 
   it("lists devices without the default entry and names hidden labels by the chooser's title", () => {
@@ -262,6 +266,71 @@ describe("notifications", () => {
     expect(useSettings.getState().notifications).toBe(false);
     expect(screen.getByRole("switch", { name: "Показывать уведомления" }).getAttribute("aria-checked")).toBe("false");
     expect(toasts()).toEqual([["Разрешите уведомления в настройках системы", "error"]]);
+  });
+});
+
+describe("security", () => {
+  const on = { enabled: true, backupCodesLeft: 10 };
+  const off = { enabled: false, backupCodesLeft: 0 };
+  function secured() {
+    const built = setUp();
+    built.queryClient.setDefaultOptions({ queries: { retry: false } });
+    const twoFactor = built.api.me.twoFactor;
+    return { built, status: vi.spyOn(twoFactor, "status"), account: vi.spyOn(built.api.me, "get") };
+  }
+
+  it("says the state could not be read, offers no action on a guess, and reads it again on request", async () => {
+    const { built, status } = secured();
+    status.mockRejectedValueOnce(new ApiError({ status: 503, code: "internal", message: "down" })).mockResolvedValueOnce(off);
+    show(<SecuritySection />, built);
+    const unknown = await screen.findByTestId("two-factor-unknown");
+    expect(unknown.textContent).toContain("Не удалось узнать, включена ли двухэтапная проверка");
+    expect(screen.queryByText("Двухэтапная проверка выключена")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Включить" })).toBeNull();
+    fireEvent.click(within(unknown).getByRole("button", { name: "Повторить" }));
+    expect(await screen.findByText("Двухэтапная проверка выключена")).toBeTruthy();
+    expect(status).toHaveBeenCalledTimes(2);
+  });
+
+  it("after a change that went through, a failed reload of the account says nothing", async () => {
+    const { built, status, account } = secured();
+    status.mockResolvedValue(on);
+    account.mockRejectedValue(new ApiError({ status: 0, code: "network", message: "offline" }));
+    vi.spyOn(built.api.me.twoFactor, "disable").mockResolvedValue(undefined);
+    show(<SecuritySection />, built);
+    fireEvent.click(await screen.findByRole("button", { name: "Отключить" }));
+    fireEvent.change(screen.getByLabelText("Код из приложения или резервный код"), { target: { value: "123456" } });
+    status.mockResolvedValue(off);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Отключить" })));
+    expect(await screen.findByText("Двухэтапная проверка выключена")).toBeTruthy();
+    expect(account).toHaveBeenCalledOnce();
+    expect(toasts()).toEqual([["Двухэтапная проверка отключена", "info"]]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it.each([
+    { name: "no answer", answer: undefined, shown: null },
+    { name: "an answer without codes", answer: { codes: ["AAAA-BBBB"] }, shown: null },
+    { name: "the codes", answer: { backupCodes: ["AAAA-BBBB", "CCCC-DDDD"] }, shown: ["AAAA-BBBB", "CCCC-DDDD"] },
+  ])("enabling answered with $name shows the codes only when there are some", async ({ answer, shown }) => {
+    const { built, status, account } = secured();
+    status.mockResolvedValue(off);
+    account.mockResolvedValue({ ...fixtures.me });
+    vi.spyOn(built.api.me.twoFactor, "setup").mockResolvedValue({ secret: "JBSWY3DPEHPK3PXP", otpauthUrl: "otpauth://totp/vexo?secret=JBSWY3DPEHPK3PXP" });
+    vi.spyOn(built.api.me.twoFactor, "enable").mockResolvedValue(answer as never);
+    show(<SecuritySection />, built);
+    const turnOn = await screen.findByRole("button", { name: "Включить" });
+    await act(async () => fireEvent.click(turnOn));
+    fireEvent.change(await screen.findByLabelText("Код из приложения"), { target: { value: "123456" } });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Включить" })));
+    if (shown === null) {
+      expect(screen.getByText("Что-то пошло не так")).toBeTruthy();
+      expect(screen.queryByText("Резервные коды")).toBeNull();
+      expect(screen.getByTestId("two-factor-setup")).toBeTruthy();
+    } else {
+      expect(screen.getByText("Готово, защита включена")).toBeTruthy();
+      for (const code of shown) expect(screen.getByText(code)).toBeTruthy();
+    }
   });
 });
 

@@ -228,6 +228,16 @@ describe("ApiClient refresh on a refused token", () => {
     expect(requests[1]).toMatchObject({ method: "POST", url: `${BASE}/v1/x`, body: '{"a":1}' });
   });
 
+  it("sends a token it is given instead of asking for one, and a refusal of it is final", async () => {
+    const { http, requests } = fakeHttp(errorAnswer(401, "unauthorized", "revoked"));
+    const provider = tokens();
+    const error = (await failure(client(http, provider).request("POST", "/v1/auth/logout", { bearer: "given" }))) as ApiError;
+    expect(error.message).toBe("revoked");
+    expect(requests.map((r) => r.headers?.Authorization)).toEqual(["Bearer given"]);
+    expect(provider.getAccessToken).not.toHaveBeenCalled();
+    expect(provider.onUnauthorized).not.toHaveBeenCalled();
+  });
+
   it("raises a second 401 on the repetition without another refresh", async () => {
     const { http } = fakeHttp(errorAnswer(401, "unauthorized", "first"), errorAnswer(401, "unauthorized", "second"));
     const provider = tokens();

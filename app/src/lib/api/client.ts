@@ -19,6 +19,11 @@ export interface RequestOptions<T = unknown> {
   schema?: Schema<T>;
   /** Whether the access token is sent; true unless told otherwise. */
   auth?: boolean;
+  /**
+   * The access token to send, in place of asking the session for one (the logout, which goes
+   * out after the session has stopped handing tokens out). A refusal of it is final.
+   */
+  bearer?: string;
 }
 
 export const REQUEST_TIMEOUT_MS = 20_000;
@@ -106,7 +111,9 @@ export class ApiClient {
     setHeader(headers, "Accept", "application/json");
     const hasBody = options.body !== undefined;
     if (hasBody) setHeader(headers, "Content-Type", "application/json");
-    if (auth && this.tokens) {
+    if (auth && options.bearer !== undefined) {
+      setHeader(headers, "Authorization", `Bearer ${options.bearer}`);
+    } else if (auth && this.tokens) {
       // A token at hand is used without waiting: a request made while the page handles an event
       // (a chat chosen) then leaves before the event's own rendering rather than after it.
       const token = this.tokens.heldAccessToken?.() ?? (await this.tokens.getAccessToken());
@@ -133,6 +140,7 @@ export class ApiClient {
       if (
         response.status === 401 &&
         auth &&
+        options.bearer === undefined &&
         !retried &&
         error.code === "unauthorized" &&
         this.tokens

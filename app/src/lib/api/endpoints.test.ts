@@ -184,6 +184,13 @@ describe("the endpoint table", () => {
     expect(tokens.getAccessToken).not.toHaveBeenCalled();
   });
 
+  it("sends the logout with the token it is to end, when given one", async () => {
+    const { api, requests, tokens } = setup(answer(204));
+    await api.auth.logout("access-1");
+    expect(requests[0]?.headers?.Authorization).toBe("Bearer access-1");
+    expect(tokens.getAccessToken).not.toHaveBeenCalled();
+  });
+
   it("sends googleStart without a token when signed out", async () => {
     const { http, requests } = fakeHttp(jsonAnswer(200, { authUrl: "not even a url" }));
     const api = createApi(new ApiClient(BASE, http));

@@ -134,7 +134,8 @@ export function createApi(client: ApiClient) {
         }),
       refresh: (refreshToken: string) =>
         read("POST", "/v1/auth/refresh", authTokensSchema, { ...noToken, body: { refreshToken } }),
-      logout: () => send("POST", "/v1/auth/logout"),
+      /** With the access token to end, when the session no longer hands it out (the sign-out). */
+      logout: (accessToken?: string) => send("POST", "/v1/auth/logout", accessToken === undefined ? {} : { bearer: accessToken }),
       sessions: () => read("GET", "/v1/auth/sessions", sessionsResponseSchema),
       revokeSession: (id: string) => send("DELETE", path`/v1/auth/sessions/${id}`),
       revokeOthers: () => send("POST", "/v1/auth/sessions/revoke-others"),

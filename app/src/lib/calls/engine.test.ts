@@ -180,18 +180,40 @@ describe("failures while entering a call", () => {
     expect(f.state().active).toBeNull();
   });
 
-  it("a hang-up while the start is on its way sends one leave, and the late answer connects nothing", async () => {
+  it.each(["start", "join"] as const)(
+    "a hang-up while the %s is on its way leaves at once and again once the server has placed the user, connecting nothing",
+    async (how) => {
+      const f = engineFixture();
+      let answer!: (value: ReturnType<typeof answerFor>) => void;
+      const late = () => new Promise<ReturnType<typeof answerFor>>((resolve) => (answer = resolve));
+      const log: string[] = [];
+      f.api.leave.mockImplementation(async () => void log.push("leave"));
+      if (how === "start") f.api.start.mockImplementationOnce(late);
+      else f.api.join.mockImplementationOnce(late);
+      const entered = how === "start" ? f.engine.startCall(DIRECT, "audio") : f.engine.joinCall(callIn(DIRECT), false);
+      f.engine.hangup();
+      log.push("answer");
+      answer(answerFor(DIRECT));
+      await entered;
+      // The first leave may reach the server before the call it leaves exists; the last comes after.
+      expect(log).toEqual(["leave", "answer", "leave"]);
+      expect(f.rooms).toHaveLength(0);
+      expect(f.toasts).toEqual([]);
+      expect(f.state().active).toBeNull();
+    },
+  );
+
+  it("a late answer of a call hung up does not leave the call the user has started again in that chat", async () => {
     const f = engineFixture();
     let answer!: (value: ReturnType<typeof answerFor>) => void;
     f.api.start.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
-    const started = f.engine.startCall(DIRECT, "audio");
+    const first = f.engine.startCall(DIRECT, "audio");
     f.engine.hangup();
+    const second = f.engine.startCall(DIRECT, "audio");
     answer(answerFor(DIRECT));
-    await started;
-    expect(f.rooms).toHaveLength(0);
-    expect(f.api.leave).toHaveBeenCalledExactlyOnceWith(DIRECT);
-    expect(f.toasts).toEqual([]);
-    expect(f.state().active).toBeNull();
+    await Promise.all([first, second]);
+    expect(f.api.leave).toHaveBeenCalledTimes(1);
+    expect(f.state().active?.phase).toBe("ringing");
   });
 
   it("a microphone that cannot be opened shows its text and the call goes on", async () => {
@@ -449,6 +471,24 @@ describe("ringing in", () => {
     expect(f.playing()).toEqual(["ringtone"]);
     expect(Object.keys(f.state().ongoing).sort()).toEqual([DIRECT, OTHER_DIRECT].sort());
     expect(f.api.decline).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { how: "starting a call", enter: (f: ReturnType<typeof engineFixture>) => f.engine.startCall(DIRECT, "audio") },
+    { how: "joining another chat's call", enter: (f: ReturnType<typeof engineFixture>) => f.engine.joinCall(callIn(GROUP, { participants: [] }), false) },
+  ])("$how declines a card still ringing from another chat, whose time-out then leaves the call ringing", async ({ enter }) => {
+    const f = engineFixture();
+    f.engine.handleCallEvent({ type: "call.ring", call: callIn(OTHER_DIRECT) });
+    vi.advanceTimersByTime(10_000);
+    await enter(f);
+    expect(f.state().incoming).toBeNull();
+    expect(f.api.decline).toHaveBeenCalledExactlyOnceWith(OTHER_DIRECT);
+    expect(f.state().active?.phase).toBe("ringing");
+    const tones = f.playing();
+    // Past the card's own 45 s, short of the call's.
+    vi.advanceTimersByTime(RING_TIMEOUT_MS - 5_000);
+    expect(f.playing()).toEqual(tones);
+    expect(f.state().active?.phase).toBe("ringing");
   });
 
   it("a card left alone disappears after 45 s with no decline, and the call stays joinable", () => {

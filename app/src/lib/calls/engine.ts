@@ -338,7 +338,12 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
     void deps.media().catch(() => {});
     try {
       const answer = await request();
-      if (attempt !== mine) return;
+      if (attempt !== mine) {
+        // Hung up (or ended) while the server was still placing the user in the call: the leave
+        // sent then may have reached it first, so it is told again now that the user is in.
+        if (answer && store().active?.call.doriId !== doriId) void deps.api.leave(doriId).catch(() => {});
+        return;
+      }
       if (!answer) throw new Error("the server answered without a call");
       accepted = true;
       onAccepted?.();
@@ -351,8 +356,20 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
     }
   };
 
-  const joinCall = async (call: Call, video: boolean) => {
+  /**
+   * The card goes when the user takes a call of their own; one ringing for another chat is also
+   * declined, so that it neither stays above the call nor, at its time-out, silences the call's
+   * own ringback.
+   */
+  const putDownRinging = (doriId: string) => {
+    const ringing = store().incoming;
+    if (!ringing) return;
     dismissIncoming();
+    if (ringing.doriId !== doriId) void deps.api.decline(ringing.doriId).catch(() => {});
+  };
+
+  const joinCall = async (call: Call, video: boolean) => {
+    putDownRinging(call.doriId);
     if (busy()) return;
     if (!deps.mediaSupported()) {
       deps.toast(TEXTS.unsupported, "error");
@@ -369,6 +386,7 @@ export function createCallEngine(deps: CallEngineDeps): CallEngine {
       deps.toast(TEXTS.unsupported, "error");
       return;
     }
+    putDownRinging(doriId);
     const running = store().ongoing[doriId];
     if (running) return joinCall(running, kind === "video");
     attempt += 1;

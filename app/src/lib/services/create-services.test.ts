@@ -4,6 +4,7 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { call, seededAccount, startTestServer } from "../../../../devserver/src/testing/harness";
 import type { DevServer } from "../../../../devserver/src/server";
+import { shouldRetry } from "@/lib/query-client";
 import { keys, type CachedChats, type CachedHistory } from "@/cache";
 import { LocalDb, type OutboxItem } from "@/db";
 import { E2ee, MemoryDecryptedTable } from "@/e2ee";
@@ -219,6 +220,40 @@ describe("signing out", () => {
     expect(hasDeviceKeys(p.secure)).toBe(false);
     expect(p.services.e2ee.keyId).toBeNull();
     expect(p.services.realtime.current).toBe("idle");
+  });
+
+  it("ends the user's own sign-out with no reason, sending nothing with the token the logout revoked", async () => {
+    const { p } = await signedIn();
+    const sent: { call: string; token: string | undefined; status: number }[] = [];
+    const http = p.host.platform.http;
+    p.host.platform.http = async (request) => {
+      const answer = await http(request);
+      const call = `${request.method} ${new URL(request.url).pathname}`;
+      sent.push({ call, token: request.headers?.Authorization, status: answer.status });
+      return answer;
+    };
+    // Asked for while the logout is on its way: the session hands out no token for it any more.
+    const late = vi.fn();
+    // A view still on screen as the sign-out ends reads its data again, with the page's retries.
+    let leftOver: Promise<unknown> = Promise.resolve();
+    const stop = useSession.subscribe((state) => {
+      if (state.status !== "signedOut") return;
+      stop();
+      const read = { queryKey: ["left-on-screen"], queryFn: () => p.services.api.me.get(), retry: shouldRetry, retryDelay: 20 };
+      leftOver = p.queryClient.fetchQuery(read).catch(() => undefined);
+    });
+    const signingOut = p.services.signOut();
+    void p.services.api.me.get().then(late, late);
+    await signingOut;
+    await leftOver;
+    expect(status()).toBe("signedOut");
+    expect(useSession.getState().signedOutReason).toBeNull();
+    const logout = sent.findIndex((r) => r.call === "POST /v1/auth/logout");
+    expect(sent[logout]!.status).toBe(204);
+    expect(sent.slice(logout + 1).filter((r) => r.status === 401 || r.token === sent[logout]!.token)).toEqual([]);
+    expect(late).toHaveBeenCalledWith(expect.objectContaining({ code: "unauthorized", message: "signed out" }));
+    // Signed out, calls go as they do before a sign-in: without a token, not refused here.
+    await expect(p.services.api.me.get()).rejects.toMatchObject({ status: 401 });
   });
 
   it("finishes signing out when the token cannot be deleted, and reports the failure", async () => {

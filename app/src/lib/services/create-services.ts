@@ -1,9 +1,9 @@
 import { CLIENT_VERSION_HEADER } from "@vexo/shared/constants";
-import type { AuthResult, Me, Message } from "@vexo/shared/schemas";
+import type { AuthResult, Me } from "@vexo/shared/schemas";
 import type { QueryClient } from "@tanstack/react-query";
 import { keys } from "@/cache";
 import { LocalDb } from "@/db";
-import { createE2ee, type E2ee } from "@/e2ee";
+import { createE2ee } from "@/e2ee";
 import { createEventDispatcher } from "@/events";
 import { Outbox } from "@/outbox";
 import type { Platform } from "@/platform";
@@ -11,7 +11,7 @@ import { useOutbox } from "@/stores/outbox";
 import { useRealtime } from "@/stores/realtime";
 import { useSession } from "@/stores/session";
 import { useSettings } from "@/stores/settings";
-import { ApiClient, createApi, type Api } from "../api";
+import { ApiClient, createApi } from "../api";
 import { createPageCallEngine, installCallEngine } from "../calls";
 import { API_URL, APP_VERSION, WS_URL } from "../config";
 import { deviceId } from "../device";
@@ -19,30 +19,17 @@ import { RealtimeClient, type RealtimeStatus } from "../realtime";
 import { SessionManager, localServerBinding, type ServerBinding } from "../session";
 import { playTone } from "../tones";
 import { applyAppConfig } from "../updates";
+import { provideServices, type Services } from "./accessor";
 import { isPassingFailure } from "./boot-failure";
 import { createEditMessage } from "./edit-message";
 import { createOnSent } from "./on-sent";
 import { createPrepare } from "./prepare-body";
 import { uiView, type ApplyAppConfig, type CallsSeam, type PlayTone, type ViewSeam } from "./seams";
 
+export { services, type Services } from "./accessor";
+
 /** Where the account record sits in the query cache. */
 export const ME_KEY = keys.me;
-
-export interface Services {
-  platform: Platform;
-  api: Api;
-  session: SessionManager;
-  realtime: RealtimeClient;
-  outbox: Outbox;
-  db: LocalDb;
-  e2ee: E2ee;
-  queryClient: QueryClient;
-  bootstrap(): Promise<void>;
-  completeSignIn(result: AuthResult): Promise<void>;
-  signOut(): Promise<void>;
-  editMessage(message: Message, text: string): Promise<Message>;
-  markRead(doriId: string): void;
-}
 
 export interface ServicesOptions {
   apiUrl?: string;
@@ -58,13 +45,6 @@ export interface ServicesOptions {
   binding?: ServerBinding;
   now?: () => number;
   random?: () => number;
-}
-
-let current: Services | undefined;
-
-export function services(): Services {
-  if (!current) throw new Error("services are not initialised");
-  return current;
 }
 
 export function createServices(
@@ -86,10 +66,17 @@ export function createServices(
   let started = false;
   let pushToken: string | null = null;
   let signingOut: Promise<void> | null = null;
+  /** The user's own sign-out, from its first step to its last. */
+  let leaving: Promise<void> | null = null;
 
-  // Every path that ends a session comes here; one that arrives while another runs joins it, so a
-  // revoked socket and a refused renewal at the same moment clear everything once.
-  const signOutLocally = (reason: string | null): Promise<void> => {
+  // Every path that ends a session comes here. While the user's own sign-out runs, whatever it
+  // sets off (the server closing the socket, refusing a renewal, announcing the session's end) is
+  // its doing and no revocation: it joins that sign-out, which ends with no reason.
+  const signOutLocally = (reason: string | null): Promise<void> => leaving ?? clearLocally(reason);
+
+  // One that arrives while another runs joins it, so a revoked socket and a refused renewal at the
+  // same moment clear everything once.
+  const clearLocally = (reason: string | null): Promise<void> => {
     if (signingOut) return signingOut;
     const run = (async () => {
       started = false;
@@ -259,7 +246,7 @@ export function createServices(
     start();
   };
 
-  const signOut = async () => {
+  const leave = async () => {
     if (pushToken !== null) {
       try {
         await api.push.unregister(pushToken);
@@ -267,12 +254,33 @@ export function createServices(
         // The server forgets a token of an ended session by itself.
       }
     }
+    // Nothing asks the server any more with the token the logout revokes: the socket stops, the
+    // queries on their way are called off and the session hands out no token from here on.
+    realtime.stop();
+    const token = await session.end();
+    await queryClient.cancelQueries();
     try {
-      await api.auth.logout();
+      // Without a token the server could not tell which session to end.
+      if (token !== null) await api.auth.logout(token);
     } catch {
       // Signing out locally does not depend on the server hearing of it.
     }
-    await signOutLocally(null);
+    try {
+      await clearLocally(null);
+    } finally {
+      session.reopen();
+    }
+  };
+
+  const signOut = (): Promise<void> => {
+    if (leaving) return leaving;
+    const run = leave();
+    leaving = run;
+    const done = () => {
+      if (leaving === run) leaving = null;
+    };
+    run.then(done, done);
+    return run;
   };
 
   const editMessage = createEditMessage({ queryClient, api, e2ee, meId });
@@ -292,6 +300,6 @@ export function createServices(
     editMessage,
     markRead: (doriId) => dispatcher.markRead(doriId),
   };
-  current = built;
+  provideServices(built);
   return built;
 }

@@ -135,6 +135,35 @@ describe("SessionManager renewal failures", () => {
   });
 });
 
+describe("SessionManager ending from this side", () => {
+  it("gives the held token for the logout, then none to anyone and renews nothing, until a new session", async () => {
+    const t = setup([]);
+    await t.session.adopt(tokens(1));
+    await expect(t.session.end()).resolves.toBe("access-1");
+    expect(t.session.heldAccessToken()).toBeNull();
+    await expect(t.session.getAccessToken()).rejects.toMatchObject({ status: 401, code: "unauthorized", message: "signed out" });
+    await expect(t.session.refresh(true)).resolves.toBeNull();
+    expect(t.requests).toEqual([]);
+    t.session.reopen();
+    await expect(t.session.getAccessToken()).resolves.toBe("access-1");
+    t.session.end();
+    await t.session.adopt(tokens(2));
+    await expect(t.session.getAccessToken()).resolves.toBe("access-2");
+  });
+
+  it.each([
+    { name: "renewed", reply: jsonAnswer(200, tokens(2)), token: "access-2", signedOut: [] },
+    { name: "refused", reply: errorAnswer(401, "session_revoked"), token: null, signedOut: [["session_revoked"]] },
+    { name: "unreachable", reply: new Error("Connection refused"), token: null, signedOut: [] },
+  ])("without a token at hand gives the logout one $name", async ({ reply, token, signedOut }) => {
+    const t = setup([reply]);
+    await expect(t.session.end()).resolves.toBe(token);
+    expect(t.refreshes()).toHaveLength(1);
+    expect(t.onSignedOut.mock.calls).toEqual(signedOut);
+    expect(t.session.heldAccessToken()).toBeNull();
+  });
+});
+
 describe("SessionManager storage", () => {
   it("reports a stored session after adopt and none after clear", async () => {
     const t = setup([], {});

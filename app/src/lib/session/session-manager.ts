@@ -26,6 +26,13 @@ export interface SessionManagerOptions {
   locks?: LockRunner | null;
 }
 
+/**
+ * What a call that needs a token meets once the user's sign-out has begun: it was not sent. It is
+ * final, as the server's refusal of a call without a token would be, so the query cache does not
+ * try it again (a view still on screen while the sign-out ends would otherwise retry it later).
+ */
+const endedError = () => new ApiError({ status: 401, code: "unauthorized", message: "signed out" });
+
 interface HeldToken {
   token: string;
   expiresAt: number;
@@ -49,6 +56,8 @@ export class SessionManager {
    * next renewal and stored again then.
    */
   private unsavedRefresh: string | null = null;
+  /** The user's own sign-out has begun (`end`); a new session (`adopt`) lifts it. */
+  private ended = false;
 
   constructor(options: SessionManagerOptions) {
     this.options = options;
@@ -70,7 +79,13 @@ export class SessionManager {
     return this.options.binding.read() === this.options.server;
   }
 
+  /** A new session: its tokens are kept, and a sign-out that ended the last one is over. */
   async adopt(tokens: AuthTokens): Promise<void> {
+    this.ended = false;
+    await this.keep(tokens);
+  }
+
+  private async keep(tokens: AuthTokens): Promise<void> {
     this.access = { token: tokens.accessToken, expiresAt: Date.parse(tokens.accessExpiresAt) };
     this.unsavedRefresh = tokens.refreshToken;
     this.options.binding.write(this.options.server);
@@ -79,17 +94,49 @@ export class SessionManager {
   }
 
   async getAccessToken(): Promise<string | null> {
+    if (this.ended) throw endedError();
     return this.heldAccessToken() ?? this.refresh();
   }
 
   /** The access token while it is still good for a while; null once it is due for renewal. */
   heldAccessToken(): string | null {
+    return this.ended ? null : this.goodToken();
+  }
+
+  refresh(force = false): Promise<string | null> {
+    if (this.ended) return Promise.resolve(null);
+    if (force) this.access = null;
+    return this.renewal();
+  }
+
+  /**
+   * The user's own sign-out has begun. From now on no call gets a token and none is renewed: a
+   * call that needs one fails at once (401 `unauthorized`, not sent) instead of going out with the
+   * token the logout is about to revoke, whose refusal would read as the session ended elsewhere.
+   * Answers the token the logout itself goes with: the one held, else a renewed one, else null.
+   */
+  async end(): Promise<string | null> {
+    this.ended = true;
+    const held = this.goodToken();
+    if (held !== null) return held;
+    try {
+      return await this.renewal();
+    } catch {
+      return null;
+    }
+  }
+
+  /** The sign-out is over: calls go as they do signed out, asking for a token that is not there. */
+  reopen(): void {
+    this.ended = false;
+  }
+
+  private goodToken(): string | null {
     const held = this.access;
     return held && held.expiresAt - EARLY_REFRESH_MS > this.now() ? held.token : null;
   }
 
-  refresh(force = false): Promise<string | null> {
-    if (force) this.access = null;
+  private renewal(): Promise<string | null> {
     if (!this.running) {
       const renewal = this.locks
         ? this.locks.request(REFRESH_LOCK, { mode: "exclusive" }, () => this.renew())
@@ -130,7 +177,7 @@ export class SessionManager {
       throw error;
     }
     try {
-      await this.adopt(tokens);
+      await this.keep(tokens);
     } catch (error) {
       // The new access token is good and the new refresh token is held in memory; the caller can
       // go on, and the next renewal stores the newest token again.

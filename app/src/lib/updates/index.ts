@@ -2,7 +2,7 @@ import type { AppConfig } from "@vexo/shared";
 import { platform } from "@/platform";
 import { useSettings } from "@/stores/settings";
 import { APP_VERSION } from "../config";
-import { services } from "../services";
+import { services } from "../services/accessor";
 import { createUpdateFlow, isBelowMinimum } from "./update-flow";
 import { shellUpdater } from "./shell-updater";
 

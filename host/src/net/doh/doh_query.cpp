@@ -3,8 +3,8 @@
 #include <boost/system/error_code.hpp>
 
 #include "net/doh/doh_response.hpp"
-#include "net/http/reason_phrase.hpp"
 #include "net/http/http_client.hpp"
+#include "net/http/reason_phrase.hpp"
 #include "runtime/runtime.hpp"
 #include "url/url.hpp"
 
@@ -17,8 +17,7 @@ constexpr std::uint16_t kTypeAAAA = 28;
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
 Result<DohRecords> read_records(const HttpReply& reply, std::uint16_t wanted) {
-  if (!is_success(reply.status))
-    return fail("DoH " + status_failure_text(reply.status));
+  if (!is_success(reply.status)) return fail("DoH " + status_failure_text(reply.status));
   auto response = read_doh_response(reply.body);
   if (!response) return fail(response.error());
   if (response->status != 0 && response->status != 3)

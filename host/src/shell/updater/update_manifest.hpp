@@ -1,5 +1,5 @@
 #pragma once
-// The update manifest the updater fetches (its format is written down in the README):
+// The update manifest the updater fetches (its format is written down in docs/updates.md):
 //
 //   {"version": "0.4.0", "notes": "…" or null, "pubDate": "2025-06-01T12:00:00Z" or null,
 //    "platforms": {"linux-x86_64": {"url": "https://…", "signature": "<base64>"}, …}}

@@ -1,4 +1,6 @@
-// Unsent texts live in page memory only: per chat, for the page's life, never stored.
+// Unsent texts live in page memory only: per chat, never stored. They belong to the account that
+// typed them, so they go when the view store is reset at sign-out (`useUi.reset`): another
+// account signing in on this page must not find them, nor the same one an edit it left open.
 
 /** The unsent text of each chat, by chat id. */
 export const drafts = new Map<string, string>();
@@ -16,4 +18,10 @@ export function draftOf(doriId: string): string {
 export function writeDraft(doriId: string, text: string): void {
   if (text === "") drafts.delete(doriId);
   else drafts.set(doriId, text);
+}
+
+/** Forgets every unsent text and every edit's saved text. */
+export function clearDrafts(): void {
+  drafts.clear();
+  draftsBeforeEdit.clear();
 }
