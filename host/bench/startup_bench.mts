@@ -7,11 +7,12 @@
 //   with the session in the Secret Service): the time from spawning to the chat list of 200
 //   chats painted, against the minimal program's first contentful paint.
 // And the resident (RSS) and proportional (PSS) memory of each program's processes 10 s after
-// that paint. Both run as users run them, without the automation mode; each reports its own
-// page's timing (VEXO_STARTUP_REPORT, host/src/shell/startup_report.hpp), counted from the spawn
-// instant on the same wall clock as the page's timeOrigin. The signed-in profile is made once,
-// through the automation mode, against the development server in this process, after the
-// signed-out rounds (see below).
+// that paint, and the host's buffers shared with the X server then (window-sized blocks, which
+// a frame still in flight when a window-wide one is drawn doubles). Both run as users run them,
+// without the automation mode; each reports its own page's timing (VEXO_STARTUP_REPORT,
+// host/src/shell/startup_report.hpp), counted from the spawn instant on the same wall clock as
+// the page's timeOrigin. The signed-in profile is made once, through the automation mode,
+// against the development server in this process, after the signed-out rounds (see below).
 // Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus).
 //
 //   VEXO_HOST_BIN=build/host/vexo-chat VEXO_MINIMAL_BIN=build/host/bench/minimal_webview \
@@ -25,7 +26,7 @@ import { z } from "zod";
 import { type DevServer, startDevServer } from "../../devserver/src/server";
 import { hostBinary, launchHost, waitForBridge } from "../../e2e/native/support/host";
 import { until } from "../../e2e/native/support/page-ui";
-import { commandName, descendants, memoryKiB } from "../../e2e/native/support/processes";
+import { commandName, descendants, memoryKiB, sharedSegmentsKiB } from "../../e2e/native/support/processes";
 import { signInHost } from "../../e2e/native/support/signed-in-host";
 
 const runs = Number(process.argv[2] ?? 7);
@@ -46,6 +47,8 @@ interface Run {
   /** Spawn to the figure the start is timed by: the first contentful paint, or the painted chat list. */
   paint: number;
   memory: Memory;
+  /** Resident MB of the host's buffers shared with the X server to draw the window (blocks of a window's size). */
+  xShm: number;
 }
 
 interface Start {
@@ -119,7 +122,12 @@ async function launch(start: Start): Promise<Run> {
     await sleep(idleMs);
     const root = child.pid!;
     tree = [root, ...descendants(root)];
-    return { navigation: timing.timeOrigin - spawnedAt, paint: timing.timeOrigin + painted - spawnedAt, memory: measureMemory(root) };
+    return {
+      navigation: timing.timeOrigin - spawnedAt,
+      paint: timing.timeOrigin + painted - spawnedAt,
+      memory: measureMemory(root),
+      xShm: sharedSegmentsKiB(root) / 1024,
+    };
   } finally {
     await stop(child, tree);
     rmSync(runtime, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
@@ -183,6 +191,7 @@ function summary(list: Run[]) {
     paint: median(list.map((r) => r.paint)),
     rss: median(list.map((r) => total(r.memory, "rss"))),
     pss: median(list.map((r) => total(r.memory, "pss"))),
+    xShm: median(list.map((r) => r.xShm)),
     memory,
   };
 }
@@ -198,7 +207,7 @@ async function rounds(starts: Start[]): Promise<Map<string, Run[]>> {
       results.get(start.name)!.push(result);
       console.log(
         `round ${round} ${start.name.padEnd(10)}: navigation ${result.navigation.toFixed(0)} ms, ${start.until ? "chat list painted" : "first contentful paint"} ` +
-          `${result.paint.toFixed(0)} ms; RSS ${describe(result.memory, "rss")}, PSS ${describe(result.memory, "pss")}`,
+          `${result.paint.toFixed(0)} ms; RSS ${describe(result.memory, "rss")}, PSS ${describe(result.memory, "pss")}; host X shared memory ${result.xShm.toFixed(1)} MB`,
       );
     }
   }
@@ -208,7 +217,7 @@ async function rounds(starts: Start[]): Promise<Map<string, Run[]>> {
 function printMedian(name: string, figure: string, value: ReturnType<typeof summary>) {
   console.log(
     `median ${name.padEnd(10)}: navigation ${value.navigation.toFixed(0)} ms, ${figure} ${value.paint.toFixed(0)} ms; ` +
-      `RSS ${mb(value.rss)} (${split(value.memory, "rss")}), PSS ${mb(value.pss)} (${split(value.memory, "pss")})`,
+      `RSS ${mb(value.rss)} (${split(value.memory, "rss")}), PSS ${mb(value.pss)} (${split(value.memory, "pss")}); host X shared memory ${value.xShm.toFixed(1)} MB`,
   );
 }
 

@@ -74,6 +74,20 @@ export function memoryKiB(pid: number): { rss: number; pss: number } {
   };
 }
 
+/**
+ * Resident KiB of the process's System V shared-memory segments: in a GTK program on X11, the
+ * buffers cairo shares with the X server to upload what it draws.
+ */
+export function sharedSegmentsKiB(pid: number): number {
+  let total = 0;
+  let inSegment = false;
+  for (const line of readOr(`/proc/${pid}/smaps`, "").split("\n")) {
+    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) inSegment = line.includes("/SYSV");
+    else if (inSegment && line.startsWith("Rss:")) total += Number(/\d+/.exec(line)?.[0] ?? 0);
+  }
+  return total;
+}
+
 // Linux's USER_HZ: /proc/<pid>/stat counts CPU time in ticks of 10 ms.
 const TICK_MS = 10;
 
