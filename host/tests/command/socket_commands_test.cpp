@@ -2,7 +2,8 @@
 // plays the writer task by reading the channel itself.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,18 +25,12 @@ struct Drained {
 };
 
 Drained drain(SocketReceiver& receiver) {
-  boost::asio::io_context io;
+  std::deque<SocketCommand> taken;
+  receiver.try_receive_all(taken);
   Drained drained;
-  std::function<void(std::optional<SocketCommand>)> next = [&](std::optional<SocketCommand> item) {
-    if (!item) {
-      drained.ended = true;
-      return;
-    }
-    drained.commands.push_back(std::move(*item));
-    receiver.async_receive(io.get_executor(), next);
-  };
-  receiver.async_receive(io.get_executor(), next);
-  io.run_for(std::chrono::milliseconds(50));
+  drained.commands.assign(std::make_move_iterator(taken.begin()),
+                          std::make_move_iterator(taken.end()));
+  drained.ended = receiver.arm() == ChannelWait::ended;
   return drained;
 }
 
