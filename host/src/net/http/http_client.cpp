@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "fault/contain.hpp"
 #include "net/http/body_buffer.hpp"
 #include "net/http/curl_handles.hpp"
 #include "net/http/http_error.hpp"
@@ -121,6 +122,19 @@ struct Exchange {
     });
   }
   void fail(HttpErrorKind kind) { finish(Error{http_error_text(kind, href)}); }
+
+  // The same, from the network thread: a small answer or a failure is handed over here
+  // when the request allows it. What `done` throws stops here, as a worker would stop it.
+  void finish_on_network_thread(Result<HttpReply> result) {
+    const auto& quick = spec.quick_answer_bytes;
+    if (!quick || (result && result->body.size() > *quick)) return finish(std::move(result));
+    if (finished.exchange(true)) return;
+    auto answer = std::move(done);
+    (void)contain("the answer of an HTTP request", [&] { answer(std::move(result)); });
+  }
+  void fail_on_network_thread(HttpErrorKind kind) {
+    finish_on_network_thread(Error{http_error_text(kind, href)});
+  }
 };
 
 struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
@@ -336,19 +350,20 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     exchange->easy.reset();
 
     if (code != CURLE_OK && !(exchange->stopped_after_head && code == CURLE_WRITE_ERROR)) {
-      if (code == CURLE_URL_MALFORMAT) return exchange->fail(HttpErrorKind::builder);
+      if (code == CURLE_URL_MALFORMAT)
+        return exchange->fail_on_network_thread(HttpErrorKind::builder);
       if (exchange->body_too_large && exchange->spec.body_limit_text)
-        return exchange->finish(Error{*exchange->spec.body_limit_text});
+        return exchange->finish_on_network_thread(Error{*exchange->spec.body_limit_text});
       if (exchange->body_too_large || exchange->head_done)
-        return exchange->fail(HttpErrorKind::body);
-      return exchange->fail(HttpErrorKind::request);
+        return exchange->fail_on_network_thread(HttpErrorKind::body);
+      return exchange->fail_on_network_thread(HttpErrorKind::request);
     }
 
     if (is_redirect(exchange->head_status) && exchange->has_location && !next.empty()) {
       auto target = http_url::check(next);
       if (target) {
         if (exchange->redirects >= options.max_redirects)
-          return exchange->fail(HttpErrorKind::redirect);
+          return exchange->fail_on_network_thread(HttpErrorKind::redirect);
         follow(*exchange, std::move(target).value());
         return attempt(exchange);
       }
@@ -357,7 +372,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     HttpReply reply = std::move(exchange->reply);
     reply.status = exchange->head_status;
     reply.url = exchange->href;
-    exchange->finish(std::move(reply));
+    exchange->finish_on_network_thread(std::move(reply));
   }
 
   // Prepares the exchange for its next hop the way browsers do: 301 and 302 turn a POST
