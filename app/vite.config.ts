@@ -3,7 +3,6 @@ import { fileURLToPath } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
-import { startPreloads } from "./vite-start-preloads";
 
 // The version every request announces comes from this package's description.
 const { version } = JSON.parse(
@@ -14,9 +13,9 @@ const { version } = JSON.parse(
 // environment by Vite); a release sets the public origin, an empty one means the development
 // server on this machine.
 export default defineConfig({
-  plugins: [react(), tailwindcss(), startPreloads()],
+  plugins: [react(), tailwindcss()],
   define: { __VEXO_APP_VERSION__: JSON.stringify(version) },
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
   build: { outDir: "dist", sourcemap: true, emptyOutDir: true },
-  test: { name: "app", include: ["src/**/*.test.{ts,tsx}", "vite-start-preloads.test.ts"], environment: "jsdom", setupFiles: ["src/testing/dom-setup.ts"] },
+  test: { name: "app", include: ["src/**/*.test.{ts,tsx}"], environment: "jsdom", setupFiles: ["src/testing/dom-setup.ts"] },
 });

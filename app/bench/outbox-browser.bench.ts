@@ -16,16 +16,11 @@ import { launchChromium } from "../../e2e/web/support/chromium";
 import { startHarness } from "../../e2e/web/support/harness-server";
 import type { OutboxBenchConfig } from "./browser/bench-window";
 import "./browser/bench-window";
+import { median } from "./median";
 
 const MESSAGES = 1_000;
 const ROUNDS = Math.max(1, Number(process.env.OUTBOX_BENCH_ROUNDS ?? 5));
 const ECHO = process.env.OUTBOX_BENCH_ECHO !== "0";
-
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 === 1 ? sorted[mid]! : (sorted[mid - 1]! + sorted[mid]!) / 2;
-};
 
 /** A loopback port that was free a moment ago and that nothing listens on now. */
 function closedPort(): Promise<number> {

@@ -17,6 +17,7 @@ import { RealtimeClient } from "../src/lib/realtime";
 import { connectWs, fetchHttp } from "../src/lib/testing/test-platform";
 import { Outbox } from "../src/outbox";
 import { createOutboxStore } from "../src/stores/outbox";
+import { median } from "./median";
 
 const MESSAGES = 1_000;
 const ROUNDS = Math.max(1, Number(process.env.OUTBOX_BENCH_ROUNDS ?? 5));
@@ -27,12 +28,6 @@ const gc = runInNewContext("gc") as () => void;
 const heapMiB = () => {
   gc();
   return process.memoryUsage().heapUsed / 2 ** 20;
-};
-
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 === 1 ? sorted[mid]! : (sorted[mid - 1]! + sorted[mid]!) / 2;
 };
 
 async function main() {

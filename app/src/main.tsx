@@ -1,29 +1,15 @@
 import "./styles/index.css";
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { App } from "./app/App";
-import { createQueryClient } from "./app/query-client";
-import { mediaSrc, pageAvatarServices, uploadAvatar } from "./lib/media";
-import { createServices } from "./lib/services";
-import { initPlatform } from "./platform";
-import { provideAvatarServices } from "./ui";
+import { afterFirstPaint } from "./app/after-first-paint";
+import { bridgePresent } from "./platform/bridge";
+import { startFonts } from "./styles/start-fonts";
 
-async function main(): Promise<void> {
-  const host = await initPlatform();
-  const root = document.documentElement;
-  root.setAttribute("data-platform", host.os);
-  if (host.vibrancy) root.setAttribute("data-vibrancy", "true");
-  const queryClient = createQueryClient();
-  createServices(host, queryClient);
-  provideAvatarServices(pageAvatarServices({ mediaSrc, uploadAvatar }));
-  const element = document.getElementById("root");
-  if (element) {
-    createRoot(element).render(
-      <StrictMode>
-        <App queryClient={queryClient} />
-      </StrictMode>,
-    );
-  }
-}
-
-void main();
+// The page document paints the splash with the style sheet alone. What the page needs next is
+// asked for only once that paint is on screen (fetched and compiled before it, it would hold it
+// back), all of it at once: the page's script, the platform module it chooses first (inside the
+// desktop window) and the fonts.
+afterFirstPaint(() => {
+  const page = import("./start");
+  if (bridgePresent()) void import("./platform/native");
+  startFonts();
+  void page.then(({ main }) => main());
+});

@@ -146,7 +146,8 @@ describe("codes that run out", () => {
     await startPhone(page);
     await requestCode(page, "9120000004");
     await step(page, "code");
-    await page.getByText("Отправить повторно через 1:00").waitFor();
+    // The clock still runs here: on a loaded machine the step can appear a second or more late.
+    await page.getByText(/^Отправить повторно через (1:00|0:5\d)$/).waitFor();
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50);
     await page.clock.fastForward(1000);
     // On a loaded machine more than a second may pass before the clock pauses: any 0:5x shows it counting.

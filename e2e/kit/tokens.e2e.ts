@@ -217,9 +217,10 @@ describe("font faces", () => {
     }
   });
 
-  // The document preloads the Latin and Cyrillic subsets every first screen needs; the others
-  // load only for text in their range, which neither view has.
-  it.each(["cyrillic", "latin"])("a %s text gets the preloaded latin and cyrillic subsets and no other", async (view) => {
+  // The page's start asks for the Latin and Cyrillic subsets every first screen needs
+  // (styles/start-fonts, which the gallery calls as the page does); the others load only for
+  // text in their range, which neither view has.
+  it.each(["cyrillic", "latin"])("a %s text gets the latin and cyrillic subsets the start asks for and no other", async (view) => {
     const fresh = await browser.newPage();
     await openGallery(fresh, gallery.url, view);
     const fonts = await fresh.evaluate(async () => {

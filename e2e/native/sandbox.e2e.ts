@@ -35,6 +35,19 @@ describe("the web process sandbox", () => {
     expect(commandName(parentOf(web[0]!))).toBe("bwrap");
   });
 
+  it("loads the host's extension inside the sandbox, from the folder opened to it read-only", () => {
+    const [pid] = hostPids(hostBinary(), host.runtimeDir);
+    const [web] = descendants(pid!).filter((each) => commandName(each).startsWith("WebKitWebProces"));
+    const maps = readFileSync(`/proc/${web}/maps`, "utf8").split("\n");
+    const mapped = maps.filter((line) => line.endsWith("/web-extension/libvexo-bridge.so"));
+    expect(mapped.length).toBeGreaterThan(0);
+    // Read-only: the web process cannot change the code it runs, nor anything beside it.
+    const mounts = readFileSync(`/proc/${web}/mountinfo`, "utf8").split("\n");
+    const folder = mounts.find((line) => line.split(" ")[4]?.endsWith("/web-extension"));
+    expect(folder).toBeDefined();
+    expect(folder!.split(" ")[5]!.split(",")).toContain("ro");
+  });
+
   it("keeps the page's IndexedDB data across a reload, in the host's website data", async () => {
     const stored = await host.session.executeAsync(`const done = arguments[0];
       const open = indexedDB.open("sandbox-check", 1);

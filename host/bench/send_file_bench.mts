@@ -7,7 +7,11 @@
 //
 // Against the same work done by hand: Node reading the file and sealing it with the same cipher
 // through the app's libsodium (one call), then curl putting the sealed bytes into the same store
-// under a presigned URL of the same kind. Runs alternate; the best of each is compared.
+// under a presigned URL of the same kind. Beside it the same send through the ipc scheme alone
+// (a second host, VEXO_LARGE_BYTES=scheme), where the file crosses in the engine's request instead
+// of as shared memory. Runs alternate; the best of each is compared. The memory files themselves
+// are in no process's resident memory while only a descriptor holds them, so the system's shared
+// memory is sampled beside the processes.
 //
 // Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/send_file_bench.mts [runs]
@@ -21,7 +25,7 @@ import { ATTACHMENT_MAX_BYTES, type PresignResponse } from "@vexo/shared";
 import sodium from "libsodium-wrappers-sumo";
 import { z } from "zod";
 import { startDevServer } from "../../devserver/src/server";
-import { signInHostPage, until } from "../../e2e/native/support/conversation";
+import { openChatFromList, signInHostPage, until } from "../../e2e/native/support/conversation";
 import { hostBinary, launchHost, type RunningHost } from "../../e2e/native/support/host";
 import { commandName, descendants, hostPids } from "../../e2e/native/support/processes";
 
@@ -33,15 +37,15 @@ const FILE_AD = new TextEncoder().encode("vexo:file:v1");
 const SAMPLE_MS = 20;
 const PEER = "Борис";
 
-type Role = "web" | "host" | "network";
-const ROLES: Role[] = ["web", "host", "network"];
+type Role = "web" | "host" | "network" | "shmem";
+const ROLES: Role[] = ["web", "host", "network", "shmem"];
 type Resident = Record<Role, number>;
 
 const run = promisify(execFile);
 const MiB = 2 ** 20;
 
 /** The host's own process and the engine's processes under it, by role. */
-function processes(host: RunningHost): Record<Role, number[]> {
+function processes(host: RunningHost): Record<Exclude<Role, "shmem">, number[]> {
   const [root] = hostPids(hostBinary(), host.runtimeDir);
   if (root === undefined) throw new Error("the host process was not found");
   const below = descendants(root);
@@ -65,14 +69,19 @@ function residentBytes(pid: number): number {
   }
 }
 
+/** The machine's shared memory (memory files among it) in bytes. */
+function shmemBytes(): number {
+  return Number(/^Shmem:\s+(\d+)/m.exec(readFileSync("/proc/meminfo", "utf8"))?.[1] ?? 0) * 1024;
+}
+
 /** Resident memory in bytes, summed over each role's processes. */
-function resident(pids: Record<Role, number[]>): Resident {
+function resident(pids: Record<Exclude<Role, "shmem">, number[]>): Resident {
   const sum = (list: number[]) => list.reduce((total, pid) => total + residentBytes(pid), 0);
-  return { web: sum(pids.web), host: sum(pids.host), network: sum(pids.network) };
+  return { web: sum(pids.web), host: sum(pids.host), network: sum(pids.network), shmem: shmemBytes() };
 }
 
 /** Samples until stopped; answers each role's resident memory before and at its highest. */
-function sampler(pids: Record<Role, number[]>) {
+function sampler(pids: Record<Exclude<Role, "shmem">, number[]>) {
   const before = resident(pids);
   const peak = { ...before };
   const timer = setInterval(() => {
@@ -164,10 +173,11 @@ const server = await startDevServer({ port: 0, testMode: true });
 const anna = server.control.seedUser({ phone: "+79160000301", displayName: "Анна", username: "bench_sender" });
 const boris = server.control.seedUser({ phone: "+79160000302", displayName: PEER, username: "bench_peer" });
 server.control.seedChat({ type: "direct", ownerId: anna.id, memberIds: [boris.id] });
-const token = server.control.signIn(anna.id).tokens.accessToken;
 
 /** A presigned PUT as the page asks for a sealed file of this size. */
 async function presign(): Promise<PresignResponse> {
+  // A fresh access token each time: at a high load the runs outlast one.
+  const token = server.control.signIn(anna.id).tokens.accessToken;
   const response = await fetch(`${server.url}/v1/attachments/presign`, {
     method: "POST",
     headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
@@ -177,17 +187,18 @@ async function presign(): Promise<PresignResponse> {
   return (await response.json()) as PresignResponse;
 }
 
-const host = await launchHost();
+type Build = "shared" | "scheme";
+const BUILDS: Build[] = ["shared", "scheme"];
+const hosts: Partial<Record<Build, RunningHost>> = {};
 try {
-  await host.session.setScriptTimeout(60_000);
-  await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
-  await until(
-    host.session,
-    `const b = [...document.querySelectorAll('[aria-label="Список чатов"] button')].find((b) => b.textContent.includes(arguments[0]));
-     b?.click();
-     return !!b && document.querySelector('[data-testid="composer-files"]') !== null;`,
-    [PEER],
-  );
+  hosts.shared = await launchHost();
+  hosts.scheme = await launchHost({ env: { VEXO_LARGE_BYTES: "scheme" } });
+  for (const build of BUILDS) {
+    const host = hosts[build]!;
+    await host.session.setScriptTimeout(60_000);
+    await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
+    await openChatFromList(host.session, PEER);
+  }
   // Let the start-up settle before the first reading.
   await new Promise((done) => setTimeout(done, 2000));
 
@@ -195,44 +206,55 @@ try {
   // compiler; the page pays that once too, in its first run, which the best of several leaves out.
   sealByHand(plainPath);
 
-  const page: number[] = [];
+  const empty = (): Resident => ({ web: 0, host: 0, network: 0, shmem: 0 });
+  const page: Record<Build, number[]> = { shared: [], scheme: [] };
+  const copies: Record<Build, Resident> = { shared: empty(), scheme: empty() };
+  const peaks: Record<Build, Resident> = { shared: empty(), scheme: empty() };
   const byHand: { seal: number; curl: number }[] = [];
-  const copies: Resident = { web: 0, host: 0, network: 0 };
-  const peaks: Resident = { web: 0, host: 0, network: 0 };
   for (let i = 0; i < RUNS; i++) {
-    const sent = await sendInHost(host, plainPath);
-    page.push(sent.seconds);
-    for (const role of ROLES) {
-      copies[role] = Math.max(copies[role], (sent.peak[role] - sent.before[role]) / (PLAIN_BYTES + TAG_BYTES));
-      peaks[role] = Math.max(peaks[role], sent.peak[role]);
+    const line: string[] = [];
+    for (const build of BUILDS) {
+      const sent = await sendInHost(hosts[build]!, plainPath);
+      page[build].push(sent.seconds);
+      for (const role of ROLES) {
+        copies[build][role] = Math.max(copies[build][role], (sent.peak[role] - sent.before[role]) / (PLAIN_BYTES + TAG_BYTES));
+        peaks[build][role] = Math.max(peaks[build][role], sent.peak[role]);
+      }
+      line.push(
+        `${build} ${sent.seconds.toFixed(3)} s (` +
+          ROLES.map((role) => `${role} ${(sent.before[role] / MiB).toFixed(0)} → ${(sent.peak[role] / MiB).toFixed(0)} MiB`).join(", ") +
+          ")",
+      );
     }
     const sealed = sealByHand(plainPath);
     writeFileSync(sealedPath, sealed.sealed);
     const curl = await curlPut(await presign(), sealedPath);
     byHand.push({ seal: sealed.seconds, curl });
-    console.log(
-      `run ${i + 1}: host ${sent.seconds.toFixed(3)} s; by hand seal ${sealed.seconds.toFixed(3)} s + curl ${curl.toFixed(3)} s; ` +
-        ROLES.map((role) => `${role} ${(sent.before[role] / MiB).toFixed(0)} → ${(sent.peak[role] / MiB).toFixed(0)} MiB`).join(", "),
-    );
+    console.log(`run ${i + 1}: ${line.join("; ")}; by hand seal ${sealed.seconds.toFixed(3)} s + curl ${curl.toFixed(3)} s`);
   }
 
-  const best = Math.min(...page);
   const sums = byHand.map((b) => b.seal + b.curl);
   const bestSum = Math.min(...sums);
   const seal = Math.min(...byHand.map((b) => b.seal));
   const curl = Math.min(...byHand.map((b) => b.curl));
-  console.log(
-    `send 100 MiB in an encrypted chat from the host: ${best.toFixed(3)} s (median ${median(page).toFixed(3)} s); ` +
-      `seal ${seal.toFixed(3)} s + curl ${curl.toFixed(3)} s = ${bestSum.toFixed(3)} s (best sum); ` +
-      `host/(seal+curl) ${(best / bestSum).toFixed(2)}x (goal <= 1.30x, best of ${RUNS})`,
-  );
-  console.log(
-    "peak resident memory while sending, in copies of the file above the reading before the send (goal: none over 3): " +
-      ROLES.map((role) => `${role} process ${copies[role].toFixed(2)} (peak ${(peaks[role] / MiB).toFixed(0)} MiB)`).join(", "),
-  );
+  for (const build of BUILDS) {
+    const best = Math.min(...page[build]);
+    const goal = build === "shared" ? " (goal <= 1.20x)" : "";
+    console.log(
+      `send 100 MiB in an encrypted chat, ${build === "shared" ? "bytes as shared memory" : "bytes through the ipc scheme"}: ` +
+        `${best.toFixed(3)} s (median ${median(page[build]).toFixed(3)} s); ` +
+        `seal ${seal.toFixed(3)} s + curl ${curl.toFixed(3)} s = ${bestSum.toFixed(3)} s (best sum); ` +
+        `host/(seal+curl) ${(best / bestSum).toFixed(2)}x${goal}, best of ${RUNS}`,
+    );
+    console.log(
+      `  peak memory while sending, in copies of the file above the reading before the send` +
+        `${build === "shared" ? " (goal: web process at most 2, host at most 1 beyond curl's)" : ""}: ` +
+        ROLES.map((role) => `${role === "shmem" ? "shared memory" : `${role} process`} ${copies[build][role].toFixed(2)} (peak ${(peaks[build][role] / MiB).toFixed(0)} MiB)`).join(", "),
+    );
+  }
   console.log(`load average ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
 } finally {
-  await host.stop().catch(() => undefined);
+  for (const build of BUILDS) await hosts[build]?.stop().catch(() => undefined);
   await server.close();
   rmSync(folder, { recursive: true, force: true });
 }

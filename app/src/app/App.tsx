@@ -1,25 +1,25 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
-import { MotionConfig } from "framer-motion";
-import { ConfirmHost, Toaster, TooltipProvider } from "@/ui";
+import { TooltipProvider } from "@/ui/Tooltip";
+import { Confirmations, Toasts } from "./deferred-hosts";
 import { DeepLinks } from "./DeepLinks";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Root } from "./Root";
 import { ThemeController } from "./ThemeController";
 
+// The animation settings (reduced motion as the system asks) come with each screen that
+// animates (ui/animated-screen), so that the start needs no animation library.
 export function App({ queryClient }: { queryClient: QueryClient }) {
   return (
     <QueryClientProvider client={queryClient}>
-      <MotionConfig reducedMotion="user">
-        <TooltipProvider>
-          <ThemeController />
-          <DeepLinks />
-          <ErrorBoundary>
-            <Root />
-          </ErrorBoundary>
-          <Toaster />
-          <ConfirmHost />
-        </TooltipProvider>
-      </MotionConfig>
+      <TooltipProvider>
+        <ThemeController />
+        <DeepLinks />
+        <ErrorBoundary>
+          <Root />
+        </ErrorBoundary>
+        <Toasts />
+        <Confirmations />
+      </TooltipProvider>
     </QueryClientProvider>
   );
 }

@@ -5,7 +5,7 @@ import { parseDoriLink } from "@/lib/links";
 import { services } from "@/lib/services";
 import { useSession } from "@/stores/session";
 import { useUi, type DoriPreviewRef } from "@/stores/ui";
-import { toast } from "@/ui";
+import { toast } from "@/ui/toast";
 
 const DONE_TEXT = { login: "Вход выполнен", linked: "Google-аккаунт привязан", two_factor: null } as const;
 

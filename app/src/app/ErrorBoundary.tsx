@@ -1,6 +1,7 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { RefreshCw } from "lucide-react";
-import { Button, LogoMark } from "@/ui";
+import { buttonClass } from "@/ui/button-class";
+import { LogoMark } from "@/ui/Logo";
 
 interface State {
   error: Error | null;
@@ -25,9 +26,11 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
         <LogoMark size={64} />
         <h1 className="text-lg font-semibold">Что-то пошло не так</h1>
         <p className="text-sm text-fg-muted">{error.message}</p>
-        <Button variant="secondary" icon={<RefreshCw size={16} />} onClick={() => window.location.reload()}>
+        {/* Drawn like the kit's button without its press animation: the crash screen loads nothing. */}
+        <button type="button" className={buttonClass({ variant: "secondary" })} onClick={() => window.location.reload()}>
+          <RefreshCw size={16} />
           Перезапустить
-        </Button>
+        </button>
       </div>
     );
   }

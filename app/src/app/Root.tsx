@@ -1,15 +1,19 @@
-import { AnimatePresence } from "framer-motion";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ForcedUpdate } from "@/features/layout/AppBanners";
 import { services } from "@/lib/services";
-import { startUpdateChecks } from "@/lib/updates";
+import { startUpdateChecks, updateRequired } from "@/lib/updates";
+import { useApp } from "@/stores/app";
 import { useSession } from "@/stores/session";
+import { animatedScreen } from "@/ui/animated-screen";
+import { OnceAsked } from "@/ui/lazy-screen";
 import { AppShell, AuthFlow } from "./mount-points";
-import { RootView } from "./RootView";
 import { Splash } from "./Splash";
+import { ViewPresence } from "./ViewPresence";
 
 type View = "splash" | "shell" | "auth";
 const screens = { shell: AppShell, auth: AuthFlow } as const;
+
+/** Drawn only for a build the server no longer accepts. */
+const ForcedUpdate = animatedScreen(() => import("@/features/layout/AppBanners").then((module) => module.ForcedUpdate));
 
 /**
  * The view to show: the wanted one once its chunk has loaded, the one on screen until then, so
@@ -30,6 +34,7 @@ function useLoadedView(wanted: View): View {
 
 export function Root() {
   const status = useSession((state) => state.status);
+  const forced = useApp((state) => updateRequired(state.config));
   const [offline, setOffline] = useState(false);
   const began = useRef(false);
 
@@ -58,14 +63,14 @@ export function Root() {
   const view = useLoadedView(status === "booting" ? "splash" : status === "ready" ? "shell" : "auth");
   return (
     <>
-      <ForcedUpdate />
+      <OnceAsked asked={forced}>
+        <ForcedUpdate />
+      </OnceAsked>
       {/* The first view is already on screen (the document paints the splash), so only a change
           of view animates. */}
-      <AnimatePresence mode="wait" initial={false}>
-        <RootView key={view}>
-          {view === "splash" ? <Splash offline={offline} onRetry={retry} /> : view === "shell" ? <AppShell /> : <AuthFlow />}
-        </RootView>
-      </AnimatePresence>
+      <ViewPresence view={view}>
+        {(shown) => (shown === "splash" ? <Splash offline={offline} onRetry={retry} /> : shown === "shell" ? <AppShell /> : <AuthFlow />)}
+      </ViewPresence>
     </>
   );
 }

@@ -13,11 +13,17 @@ import { App } from "./App";
 const documentHtml = readFileSync(join(import.meta.dirname, "../../index.html"), "utf8");
 const page = new DOMParser().parseFromString(documentHtml, "text/html");
 
-/** Tags, classes, test ids and drawing attributes, without styles and per-instance ids. */
+/**
+ * Tags, classes, test ids and drawing attributes, without styles and per-instance ids. The
+ * rendered logo breathes (splash-pulse) where the document's stands still, which is the
+ * animation's first frame: React's splash takes over without a jump.
+ */
 function shape(element: Element): string {
   const attributes = [...element.attributes]
     .filter((attribute) => !["style", "id", "aria-hidden"].includes(attribute.name))
-    .map((attribute) => `${attribute.name}=${attribute.value.replace(/url\(#[^)]*\)/, "url(#)")}`)
+    .map((attribute) => [attribute.name, attribute.name === "class" ? attribute.value.replace(/\bsplash-pulse\b/, "").trim() : attribute.value] as const)
+    .filter(([name, value]) => name !== "class" || value !== "")
+    .map(([name, value]) => `${name}=${value.replace(/url\(#[^)]*\)/, "url(#)")}`)
     .sort();
   const children = [...element.children].map(shape).join("");
   return `<${element.tagName.toLowerCase()} ${attributes.join(" ")}>${children}</>`;

@@ -1,11 +1,9 @@
-import { lazyScreen } from "@/ui/lazy-screen";
+import { animatedScreen } from "@/ui/animated-screen";
 
-// Where the sign-in wizard, the application frame and the server-address button mount. The
-// wizard and the frame are chunks of their own: a start loads the one its session needs, and
-// the splash stays until it has loaded (Root).
+// Where the sign-in wizard and the application frame mount. They are chunks of their own, each
+// with the animation library: a start loads the one its session needs, and the splash stays
+// until it has loaded (Root).
 
-export const AuthFlow = lazyScreen(() => import("@/features/auth/AuthFlow").then((module) => module.AuthFlow));
+export const AuthFlow = animatedScreen(() => import("@/features/auth/AuthFlow").then((module) => module.AuthFlow));
 
-export const AppShell = lazyScreen(() => import("@/features/layout/AppShell").then((module) => module.AppShell));
-
-export { ServerButton as ServerButtonSlot } from "@/ui/ServerDialog";
+export const AppShell = animatedScreen(() => import("@/features/layout/AppShell").then((module) => module.AppShell));

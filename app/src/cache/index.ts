@@ -5,6 +5,7 @@ export {
   applyIncomingToDori,
   messageStatus,
   messageStatusOf,
+  NEWEST_PAGE_MAX,
   patchDori,
   patchMessage,
   upsertMessage,

@@ -2,7 +2,7 @@ import type { DoriDetails, Receipt } from "@vexo/shared";
 import { fixtures } from "@vexo/shared/fixtures";
 import { describe, expect, it } from "vitest";
 import { DORI, ME, PEER, freshClient, historyIds, msg, page, summary, withHistory } from "./cache-fixture";
-import { keys, type CachedChats, type CachedReceipts, type HistoryPage } from "./keys";
+import { keys, type CachedChats, type CachedHistory, type CachedReceipts, type HistoryPage } from "./keys";
 import {
   applyIncomingToDori,
   messageStatus,
@@ -46,6 +46,51 @@ describe("upsertMessage", () => {
     withHistory(client, [first]);
     upsertMessage(client, msg(3, { body: "edited" }));
     expect(first.items[0]?.body).toBe("m3");
+  });
+});
+
+describe("upsertMessage while the chat is open", () => {
+  const range = (from: number, to: number) => Array.from({ length: from - to + 1 }, (_, i) => from - i);
+  const cached = (client: ReturnType<typeof freshClient>) => client.getQueryData<CachedHistory>(keys.messages(DORI))!;
+
+  it.each<{ name: string; first: number[]; cursor: string | null; arriving: number[]; pages: [number, number][]; params: (string | null)[] }>([
+    { name: "the newest page keeps up to twice a server page", first: range(50, 1), cursor: null, arriving: range(100, 51).reverse(), pages: [[100, 1]], params: [null] },
+    { name: "past that its oldest 50 become a page of their own", first: range(50, 1), cursor: null, arriving: [101, ...range(100, 51)], pages: [[101, 51], [50, 1]], params: [null, msg(51).id] },
+    { name: "a page cut off keeps the cursor of the page it came from", first: range(150, 101), cursor: msg(101).id, arriving: range(201, 151).reverse(), pages: [[201, 151], [150, 101]], params: [null, msg(151).id, msg(101).id] },
+    { name: "a long day of messages is laid out as server pages", first: range(50, 1), cursor: null, arriving: range(250, 51).reverse(), pages: [[250, 151], [150, 101], [100, 51], [50, 1]], params: [null, msg(151).id, msg(101).id, msg(51).id] },
+  ])("$name", ({ first, cursor, arriving, pages, params }) => {
+    const client = freshClient();
+    withHistory(client, cursor === null ? [page(first)] : [page(first, cursor), page([100, 99], null)]);
+    for (const n of arriving) upsertMessage(client, msg(n));
+    const history = cached(client);
+    const ids = historyIds(client)!;
+    const newPages = ids.slice(0, pages.length);
+    expect(newPages.map((p) => [p[0], p[p.length - 1]])).toEqual(pages);
+    // Every page is whole: the messages newer than its cursor's page, with nothing missing.
+    expect(newPages.flat()).toEqual(range(pages[0]![0], pages[pages.length - 1]![1]));
+    expect(history.pageParams.slice(0, params.length)).toEqual(params);
+    // A page's cursor is the next page's parameter, as a read from the server would chain them.
+    history.pages.slice(0, -1).forEach((p, i) => expect(p.nextCursor).toBe(history.pageParams[i + 1]));
+    expect(history.pages.at(-1)!.nextCursor).toBe(null);
+  });
+
+  it("leaves the pages a change does not touch as the same objects", () => {
+    const client = freshClient();
+    withHistory(client, [page([9, 8], cursorOf(8)), page([7, 6], cursorOf(6)), page([5, 4])]);
+    const [newest, middle, oldest] = cached(client).pages;
+    upsertMessage(client, msg(10));
+    expect(cached(client).pages.slice(1)).toEqual([middle, oldest]);
+    expect(cached(client).pages[1]).toBe(middle);
+    expect(cached(client).pages[2]).toBe(oldest);
+    upsertMessage(client, msg(6, { body: "edited" }));
+    patchMessage(client, DORI, msg(6).id, { reactions: [] });
+    const after = cached(client).pages;
+    expect(after[0]).not.toBe(newest);
+    expect(after[1]).not.toBe(middle);
+    expect(after[2]).toBe(oldest);
+    const untouched = cached(client);
+    patchMessage(client, DORI, msg(99).id, { body: null });
+    expect(cached(client)).toBe(untouched);
   });
 });
 

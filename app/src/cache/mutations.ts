@@ -1,31 +1,64 @@
 import type { DoriDetails, DoriSummary, Message, Receipt } from "@vexo/shared";
 import type { QueryClient } from "@tanstack/react-query";
-import { keys, type CachedChats, type CachedHistory, type CachedReceipts } from "./keys";
+import { PAGE_SIZE_DEFAULT } from "@vexo/shared/constants";
+import { keys, type CachedChats, type CachedHistory, type CachedReceipts, type HistoryPage } from "./keys";
 import { sortChats } from "./sort-chats";
 
 // Message ids grow with time as texts; they are compared as texts, never parsed.
+
+/**
+ * The most messages the newest page holds. Messages that arrive while a chat is open all go into
+ * its newest page; past this many, the older part of it becomes a page of its own, so that a chat
+ * kept open all day is laid out in pages like one read from the server, and the list can let the
+ * pages far from the view go and read them back by their cursor.
+ */
+export const NEWEST_PAGE_MAX = 2 * PAGE_SIZE_DEFAULT;
+
+const newestFirst = (a: Message, b: Message) => (a.id < b.id ? 1 : a.id > b.id ? -1 : 0);
+
+/** A page with `change` applied to every item of that id; the page itself when it holds none. */
+function changeItem(page: HistoryPage, id: string, change: (item: Message) => Message): HistoryPage {
+  if (!page.items.some((item) => item.id === id)) return page;
+  return { ...page, items: page.items.map((item) => (item.id === id ? change(item) : item)) };
+}
+
+/**
+ * The newest page, once it holds more than `NEWEST_PAGE_MAX`, with its oldest `PAGE_SIZE_DEFAULT`
+ * messages cut off into the next page: the page the server would answer for the cursor of the
+ * last message kept (its id, the next `before`), so every page but the newest holds one server
+ * page and is read back, and re-read after a reconnect, as one.
+ */
+function splitNewest(history: CachedHistory, first: HistoryPage): CachedHistory {
+  const rest = history.pages.slice(1);
+  if (first.items.length <= NEWEST_PAGE_MAX) return { ...history, pages: [first, ...rest] };
+  const kept = first.items.slice(0, -PAGE_SIZE_DEFAULT);
+  const cursor = kept[kept.length - 1]!.id;
+  return {
+    pages: [{ items: kept, nextCursor: cursor }, { items: first.items.slice(-PAGE_SIZE_DEFAULT), nextCursor: first.nextCursor }, ...rest],
+    pageParams: [history.pageParams[0] ?? null, cursor, ...history.pageParams.slice(1)],
+  };
+}
 
 /** Replaces the message wherever its history holds it, or puts a new one into the newest page. */
 export function upsertMessage(client: QueryClient, message: Message): void {
   client.setQueryData<CachedHistory>(keys.messages(message.doriId), (history) => {
     if (history === undefined) return history;
+    // Only the pages holding the message are new objects: the list draws a page again only when
+    // it changed, so a new message costs its own page and not the whole history.
     let replaced = false;
-    const pages = history.pages.map((page) => ({
-      ...page,
-      items: page.items.map((item) => {
-        if (item.id !== message.id) return item;
-        replaced = true;
-        return message;
-      }),
-    }));
+    const pages = history.pages.map((page) => {
+      const next = changeItem(page, message.id, () => message);
+      if (next !== page) replaced = true;
+      return next;
+    });
     const first = pages[0];
-    if (replaced || first === undefined) return { ...history, pages };
+    if (replaced || first === undefined) return replaced ? { ...history, pages } : history;
     // A message older than the newest page belongs to a page not loaded yet: putting it here
     // would show it out of place, and twice once that page arrives with it.
     const oldest = first.items[first.items.length - 1];
     if (oldest !== undefined && first.nextCursor !== null && message.id < oldest.id) return history;
-    const items = [...first.items, message].sort((a, b) => (a.id < b.id ? 1 : a.id > b.id ? -1 : 0));
-    return { ...history, pages: [{ ...first, items }, ...pages.slice(1)] };
+    const items = [...first.items, message].sort(newestFirst);
+    return splitNewest(history, { ...first, items });
   });
 }
 
@@ -33,13 +66,8 @@ export function upsertMessage(client: QueryClient, message: Message): void {
 export function patchMessage(client: QueryClient, doriId: string, messageId: string, patch: Partial<Message>): void {
   client.setQueryData<CachedHistory>(keys.messages(doriId), (history) => {
     if (history === undefined) return history;
-    return {
-      ...history,
-      pages: history.pages.map((page) => ({
-        ...page,
-        items: page.items.map((item) => (item.id === messageId ? { ...item, ...patch } : item)),
-      })),
-    };
+    const pages = history.pages.map((page) => changeItem(page, messageId, (item) => ({ ...item, ...patch })));
+    return pages.every((page, i) => page === history.pages[i]) ? history : { ...history, pages };
   });
 }
 

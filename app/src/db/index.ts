@@ -1,2 +1,2 @@
-export { LocalDb, LOCAL_DB_NAME } from "./local-db";
+export { LocalDb, LOCAL_DB_NAME, type LocalTables } from "./local-db";
 export type { DecryptedMessage, OutboxFile, OutboxItem, OutboxStatus, SealedDecryptedRow } from "./records";

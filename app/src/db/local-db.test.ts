@@ -22,15 +22,24 @@ const plain = (over: Partial<SealedDecryptedRow> = {}): SealedDecryptedRow => ({
   ...over,
 });
 
-function freshDb(name?: string) {
+/** The tables of a database on fresh storage. */
+async function freshDb(name?: string) {
   const indexedDB = new IDBFactory();
-  return { indexedDB, db: new LocalDb(name, { indexedDB, IDBKeyRange }) };
+  return { indexedDB, db: await new LocalDb(name, { indexedDB, IDBKeyRange }).tables() };
 }
 
 describe("LocalDb", () => {
-  it("is named vexo-chat unless told otherwise", () => {
-    expect(freshDb().db.name).toBe("vexo-chat");
-    expect(freshDb("other").db.name).toBe("other");
+  it("is named vexo-chat unless told otherwise", async () => {
+    expect((await freshDb()).db.name).toBe("vexo-chat");
+    expect((await freshDb("other")).db.name).toBe("other");
+  });
+
+  it("opens its tables once, however many ask at the same time", async () => {
+    const db = new LocalDb(undefined, { indexedDB: new IDBFactory(), IDBKeyRange });
+    const [first, second] = await Promise.all([db.tables(), db.tables()]);
+    expect(first).toBe(second);
+    expect(await db.tables()).toBe(first);
+    expect(await LocalDb.over(first).tables()).toBe(first);
   });
 
   it("opens a version-1 database with its outbox intact and an empty decrypted store", async () => {
@@ -40,7 +49,7 @@ describe("LocalDb", () => {
     await old.table("outbox").put(item({ status: "sending" }));
     old.close();
 
-    const db = new LocalDb(undefined, { indexedDB, IDBKeyRange });
+    const db = await new LocalDb(undefined, { indexedDB, IDBKeyRange }).tables();
     expect(await db.outbox.toArray()).toEqual([item({ status: "sending" })]);
     expect(await db.decrypted.count()).toBe(0);
     expect(db.verno).toBe(2);
@@ -49,7 +58,7 @@ describe("LocalDb", () => {
   });
 
   it("replaces a record written again under the same key", async () => {
-    const { db } = freshDb();
+    const { db } = await freshDb();
     await db.outbox.put(item());
     await db.outbox.put(item({ status: "failed", error: "Проверьте введённые данные" }));
     expect(await db.outbox.toArray()).toEqual([item({ status: "failed", error: "Проверьте введённые данные" })]);
@@ -61,7 +70,7 @@ describe("LocalDb", () => {
   });
 
   it("empties one store without touching the other", async () => {
-    const { db } = freshDb();
+    const { db } = await freshDb();
     await db.outbox.put(item());
     await db.decrypted.put(plain());
     await db.decrypted.clear();
@@ -73,15 +82,15 @@ describe("LocalDb", () => {
   });
 
   it("keeps its records for a later instance on the same storage", async () => {
-    const { indexedDB, db } = freshDb();
+    const { indexedDB, db } = await freshDb();
     await db.outbox.put(item());
     db.close();
-    const again = new LocalDb(undefined, { indexedDB, IDBKeyRange });
+    const again = await new LocalDb(undefined, { indexedDB, IDBKeyRange }).tables();
     expect(await again.outbox.get(item().clientMsgId)).toEqual(item());
   });
 
   it("commits its writes with strict durability", async () => {
-    const { db } = freshDb();
+    const { db } = await freshDb();
     const seen: (string | undefined)[] = [];
     const original = IDBDatabase.prototype.transaction;
     const spy = vi

@@ -1,24 +1,43 @@
-import Dexie, { type Table } from "dexie";
-import type { OutboxItem, SealedDecryptedRow } from "./records";
+import type { LocalTables } from "./tables";
 
 export const LOCAL_DB_NAME = "vexo-chat";
 
-/**
- * The page's IndexedDB database: queued messages and the sealed copies of opened plaintexts.
- * Every transaction is strict, because a relaxed commit may report success before a queued
- * message is on disk, and a crash right after would lose it.
- */
-export class LocalDb extends Dexie {
-  outbox!: Table<OutboxItem, string>;
-  decrypted!: Table<SealedDecryptedRow, string>;
+export type { LocalTables };
 
-  constructor(name: string = LOCAL_DB_NAME, options: { indexedDB?: IDBFactory; IDBKeyRange?: typeof IDBKeyRange } = {}) {
-    super(name, { ...options, chromeTransactionDurability: "strict" });
-    // Stored databases carry these exact schemas; the keys come from the records themselves.
-    this.version(1).stores({ outbox: "clientMsgId, doriId, createdAt" });
-    this.version(2).stores({
-      outbox: "clientMsgId, doriId, createdAt",
-      decrypted: "id, doriId, createdAt",
+type Open = () => Promise<LocalTables>;
+
+interface Options {
+  indexedDB?: IDBFactory;
+  IDBKeyRange?: typeof IDBKeyRange;
+}
+
+/**
+ * The page's local database, opened the first time something reads or writes it: its library
+ * comes with that first use, so a start that never queues or opens a message (a signed-out one)
+ * neither loads nor evaluates it.
+ */
+export class LocalDb {
+  private opening: Promise<LocalTables> | undefined;
+  private readonly open: Open;
+
+  constructor(name: string = LOCAL_DB_NAME, options: Options = {}) {
+    this.open = () => import("./tables").then(({ LocalTables }) => new LocalTables(name, options));
+  }
+
+  /** A database over tables already open (tests hand in their own). */
+  static over(tables: LocalTables): LocalDb {
+    const db = new LocalDb();
+    db.opening = Promise.resolve(tables);
+    return db;
+  }
+
+  /** The tables; the first call loads the library and opens the database. */
+  tables(): Promise<LocalTables> {
+    // A failed load is not kept, so that the next use asks again.
+    this.opening ??= this.open().catch((error: unknown) => {
+      this.opening = undefined;
+      throw error;
     });
+    return this.opening;
   }
 }

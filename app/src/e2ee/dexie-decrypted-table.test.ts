@@ -60,7 +60,7 @@ describe("the decrypted store as E2ee's table", () => {
   it("stops at the first false answer without reading the rest of the store", async () => {
     const { db } = openDb();
     const table = new DexieDecryptedTable(db);
-    await db.decrypted.bulkPut(Array.from({ length: 300 }, (_, i) => row(i + 1)));
+    await (await db.tables()).decrypted.bulkPut(Array.from({ length: 300 }, (_, i) => row(i + 1)));
     const steps = vi.spyOn(IDBCursor.prototype, "continue");
     const getAll = vi.spyOn(IDBObjectStore.prototype, "getAll");
     expect(await newestFirst(table, 3)).toEqual([300, 299, 298].map(msgId));
@@ -74,7 +74,7 @@ describe("the decrypted store as E2ee's table", () => {
     await table.put(row(1));
     await table.put(row(3));
     // A record an older build might have left: the plaintext itself.
-    await db.table("decrypted").put({ id: msgId(2), doriId: CHAT, body: "старое", files: [], createdAt: "2026-01-01T10:02:00Z" });
+    await (await db.tables()).table("decrypted").put({ id: msgId(2), doriId: CHAT, body: "старое", files: [], createdAt: "2026-01-01T10:02:00Z" });
     expect(await table.get(msgId(2))).toBeUndefined();
     expect(await newestFirst(table)).toEqual([msgId(3), msgId(1)]);
   });
@@ -83,11 +83,45 @@ describe("the decrypted store as E2ee's table", () => {
     const { db } = openDb();
     const table = new DexieDecryptedTable(db);
     const queued: OutboxItem = { clientMsgId: msgId(99), doriId: CHAT, body: "в очереди", createdAt: "2026-01-01T10:00:00Z", status: "pending" };
-    await db.outbox.put(queued);
+    await (await db.tables()).outbox.put(queued);
     await table.put(row(1));
     await table.clear();
     expect(await newestFirst(table)).toEqual([]);
-    expect(await db.outbox.toArray()).toEqual([queued]);
+    expect(await (await db.tables()).outbox.toArray()).toEqual([queued]);
+  });
+});
+
+describe("rows written close together", () => {
+  it("commit in one transaction, and every read sees them before and after", async () => {
+    const { db } = openDb();
+    const table = new DexieDecryptedTable(db);
+    const { decrypted } = await db.tables();
+    const bulkPut = vi.spyOn(decrypted, "bulkPut");
+    const put = vi.spyOn(decrypted, "put");
+    const puts = [1, 2, 3].map((n) => table.put(row(n)));
+    const replaced = table.put(row(2, { sealed: "again" }));
+    // Read back while still waiting for the group's commit.
+    expect(await table.get(msgId(2))).toEqual(row(2, { sealed: "again" }));
+    expect(await newestFirst(table)).toEqual([3, 2, 1].map(msgId));
+    await expect(Promise.all([...puts, replaced])).resolves.toEqual([1, 2, 3, 2].map(msgId));
+    expect(bulkPut.mock.calls.map(([rows]) => rows.map((r) => r.id))).toEqual([[1, 2, 3].map(msgId)]);
+    expect(put).not.toHaveBeenCalled();
+    expect(await decrypted.get(msgId(2))).toEqual(row(2, { sealed: "again" }));
+  });
+
+  it("a clear takes the rows still waiting with it; a failed commit rejects its rows only", async () => {
+    const { db } = openDb();
+    const table = new DexieDecryptedTable(db);
+    const cleared = table.put(row(1));
+    await table.clear();
+    await cleared;
+    expect(await newestFirst(table)).toEqual([]);
+
+    const bulkPut = vi.spyOn((await db.tables()).decrypted, "bulkPut").mockRejectedValueOnce(new Error("QuotaExceededError"));
+    await expect(Promise.all([table.put(row(4)), table.put(row(5))])).rejects.toThrow("QuotaExceededError");
+    bulkPut.mockRestore();
+    await table.put(row(6));
+    expect(await newestFirst(table)).toEqual([msgId(6)]);
   });
 });
 
@@ -137,7 +171,7 @@ async function rememberAll(e2ee: Awaited<ReturnType<typeof deviceOver>>["e2ee"],
     });
   }
   // remember writes without waiting; the rows land shortly after.
-  await vi.waitFor(async () => expect(await db.decrypted.count()).toBe(texts.size));
+  await vi.waitFor(async () => expect(await (await db.tables()).decrypted.count()).toBe(texts.size));
 }
 
 describe("E2ee over the decrypted store", () => {
@@ -145,7 +179,7 @@ describe("E2ee over the decrypted store", () => {
     const indexedDB = new IDBFactory();
     const first = await deviceOver(indexedDB);
     await rememberAll(first.e2ee, first.db, new Map([[1, "пароль от сейфа 4821"]]));
-    first.db.close();
+    (await first.db.tables()).close();
 
     // Read what IndexedDB holds through a handle that knows nothing of the module.
     const raw = new Dexie("vexo-chat", { indexedDB, IDBKeyRange });
@@ -176,6 +210,6 @@ describe("E2ee over the decrypted store", () => {
     expect(await e2ee.searchLocal("в", 4)).toEqual([]);
 
     await e2ee.reset();
-    expect(await db.decrypted.count()).toBe(0);
+    expect(await (await db.tables()).decrypted.count()).toBe(0);
   });
 });

@@ -92,8 +92,8 @@ describe("end-to-end encryption through the development server", () => {
 
     // After a restart the sender reads its own message back from what it stored, even without
     // an envelope of its own (as when another client sealed only for the peer).
-    await vi.waitFor(async () => expect(await a.db.decrypted.count()).toBe(1));
-    a.db.close();
+    await vi.waitFor(async () => expect(await (await a.db.tables()).decrypted.count()).toBe(1));
+    (await a.db.tables()).close();
     const restarted = await device(server, a.account, "anna-laptop", a);
     expect(restarted.keyId).toBe(a.keyId);
     const own = await fromHistory(restarted, doriId, stored.id);

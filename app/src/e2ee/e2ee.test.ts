@@ -242,6 +242,26 @@ describe("caches and the device list", () => {
     expect(server.fetches - before).toBe(3); // seal, plus the expired list
   });
 
+  it("seals under way together share one device request; a later seal asks again and sees a new device", async () => {
+    const server = new FakeServer();
+    const alice = await device(server, ALICE);
+    await device(server, BOB);
+    const before = server.fetches;
+    const together = await Promise.all([1, 2, 3].map((n) => alice.e2ee.seal(CHAT, `c${n}`, ALICE, payload)));
+    expect(server.fetches - before).toBe(1);
+    expect(together.map((envelopes) => envelopes.length)).toEqual([2, 2, 2]);
+    const bob2 = await device(server, BOB);
+    const later = await alice.e2ee.seal(CHAT, "c4", ALICE, payload);
+    expect(server.fetches - before).toBe(2);
+    expect(later.map((e) => e.recipientDeviceId)).toContain(bob2.keyId);
+    // A failed request is not kept either: the next seal asks once more.
+    server.failFetch = true;
+    await expect(Promise.all([alice.e2ee.seal(CHAT, "c5", ALICE, payload), alice.e2ee.seal(CHAT, "c6", ALICE, payload)])).rejects.toThrow("network down");
+    expect(server.fetches - before).toBe(3);
+    server.failFetch = false;
+    await expect(alice.e2ee.seal(CHAT, "c7", ALICE, payload)).resolves.toHaveLength(3);
+  });
+
   it("keeps file secrets of opened payloads", async () => {
     const server = new FakeServer();
     const alice = await device(server, ALICE);

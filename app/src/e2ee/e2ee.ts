@@ -62,6 +62,8 @@ const cacheKey = (message: Message) => `${message.id}:${message.editedAt ?? ""}`
 export class E2ee {
   private identity: Identity | null = null;
   private readonly devices = new Map<string, { list: DeviceKey[]; at: number }>();
+  /** Device-list requests still under way, by chat. */
+  private readonly asking = new Map<string, Promise<DeviceKey[]>>();
   private readonly plaintexts = new Map<string, E2eePayload | null>();
   private readonly files = new Map<string, OutboxFile>();
   private readonly local: SealedDecryptedStore;
@@ -99,6 +101,7 @@ export class E2ee {
   async reset(): Promise<void> {
     this.identity = null;
     this.devices.clear();
+    this.asking.clear();
     this.plaintexts.clear();
     this.files.clear();
     await this.deps.store.delete(SECURE_KEYS.e2eeSecretKey);
@@ -199,14 +202,33 @@ export class E2ee {
       .map(({ id, doriId, body, createdAt }) => ({ id, doriId, body, createdAt }));
   }
 
+  /**
+   * A chat's device list. Fresh reads never use an answer that has come in, but share a request
+   * for the chat that is still under way: its answer is as new as one asked for now, and a queue
+   * of messages sealed back to back then asks the server once rather than once per message.
+   */
   private async doriDevices(doriId: string, fresh: boolean): Promise<DeviceKey[]> {
     const cached = this.devices.get(doriId);
     if (!fresh && cached && this.now() - cached.at < DEVICES_TTL_MS) return [...cached.list];
+    let request = this.asking.get(doriId);
+    if (request === undefined) {
+      request = this.askDevices(doriId);
+      this.asking.set(doriId, request);
+      const done = request;
+      void done.then(
+        () => this.asking.get(doriId) === done && this.asking.delete(doriId),
+        () => this.asking.get(doriId) === done && this.asking.delete(doriId),
+      );
+    }
+    return [...(await request)];
+  }
+
+  private async askDevices(doriId: string): Promise<DeviceKey[]> {
     const answer = await this.deps.api.keys.forDori(doriId);
     if (!answer) throw new Error(EMPTY_DEVICE_LIST_TEXT);
     const { devices } = answer;
     this.devices.set(doriId, { list: devices, at: this.now() });
-    return [...devices];
+    return devices;
   }
 
   private async decrypt(me: Identity, message: Message): Promise<E2eePayload | null> {

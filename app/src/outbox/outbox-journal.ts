@@ -87,7 +87,7 @@ export class OutboxJournal {
    * The writes of one batch in one transaction, with the outcome of making them in the order
    * they were asked for: what a later write of the same record, or a clear, replaces is left out.
    */
-  private commit(writes: Write[]): Promise<unknown> {
+  private async commit(writes: Write[]): Promise<unknown> {
     let cleared = false;
     const last = new Map<string, RecordWrite>();
     for (const write of writes) {
@@ -100,7 +100,8 @@ export class OutboxJournal {
       last.delete(key);
       last.set(key, write);
     }
-    const table = this.db.outbox;
+    const tables = await this.db.tables();
+    const table = tables.outbox;
     const records = [...last.values()];
     if (!cleared && records.length === 1) {
       const only = records[0]!;
@@ -109,7 +110,7 @@ export class OutboxJournal {
     // Each record is written once, so the order between records does not matter.
     const puts = records.flatMap((w) => (w.kind === "put" ? [w.item] : []));
     const deletes = records.flatMap((w) => (w.kind === "delete" ? [w.clientMsgId] : []));
-    return this.db.transaction("rw", table, async () => {
+    return tables.transaction("rw", table, async () => {
       if (cleared) await table.clear();
       await Promise.all([puts.length > 0 ? table.bulkPut(puts) : null, deletes.length > 0 ? table.bulkDelete(deletes) : null]);
     });

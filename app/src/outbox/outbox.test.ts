@@ -2,7 +2,9 @@ import { IDBDatabase } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/lib/api-error";
 import { createOutboxStore } from "@/stores/outbox";
-import { Outbox } from "./outbox";
+import type { OutboxItem } from "@/db";
+import { Outbox, PREPARE_AHEAD } from "./outbox";
+import type { OutboxDeps } from "./outbox-deps";
 import { DORI, outboxFixture, refusal, storedMessage } from "./outbox-fixture";
 
 const ids = (list: { body: { clientMsgId: string } }[]) => list.map((a) => a.body.clientMsgId);
@@ -20,7 +22,7 @@ describe("Outbox delivery", () => {
     f.script.push("network");
     const item = await f.outbox.enqueue(DORI, "привет");
     await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
-    await vi.waitFor(async () => expect((await f.db.outbox.get(item.clientMsgId))?.status).toBe("pending"));
+    await vi.waitFor(async () => expect((await (await f.db.tables()).outbox.get(item.clientMsgId))?.status).toBe("pending"));
     expect(f.attempts[0]?.via).toBe("rest");
 
     f.realtime.current = "online";
@@ -29,7 +31,7 @@ describe("Outbox delivery", () => {
     expect(f.attempts.map((a) => a.via)).toEqual(["rest", "socket"]);
     expect(ids(f.attempts)).toEqual([item.clientMsgId, item.clientMsgId]);
     expect(f.sent.map((m) => m.clientMsgId)).toEqual([item.clientMsgId]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -55,18 +57,18 @@ describe("Outbox delivery", () => {
     const queued = await first.outbox.enqueue(DORI, "до перезагрузки");
     await vi.waitFor(() => expect(first.attempts).toHaveLength(1));
     const cut = { ...queued, clientMsgId: "0190a000-0000-7000-8000-0000000000c2", createdAt: "2027-01-01T00:00:00.000Z", status: "sending" as const };
-    await vi.waitFor(async () => expect((await first.db.outbox.get(queued.clientMsgId))?.status).toBe("pending"));
-    await first.db.outbox.put(cut);
+    await vi.waitFor(async () => expect((await (await first.db.tables()).outbox.get(queued.clientMsgId))?.status).toBe("pending"));
+    await (await first.db.tables()).outbox.put(cut);
 
     // The page comes back: a new outbox and store over the same storage.
     const second = outboxFixture({ indexedDB: first.indexedDB });
     await second.outbox.restore();
     expect(second.store.getState().items.map((i) => i.status)).toEqual(["pending", "pending"]);
-    expect((await second.db.outbox.get(cut.clientMsgId))?.status).toBe("sending");
+    expect((await (await second.db.tables()).outbox.get(cut.clientMsgId))?.status).toBe("sending");
     await vi.waitFor(() => expect(second.sent).toHaveLength(2));
     await second.outbox.flush();
     expect(ids(second.attempts)).toEqual([queued.clientMsgId, cut.clientMsgId]);
-    expect(await second.db.outbox.count()).toBe(0);
+    expect(await (await second.db.tables()).outbox.count()).toBe(0);
   });
 
   it("does not send again when the late acknowledgement's echo removed the item", async () => {
@@ -80,7 +82,7 @@ describe("Outbox delivery", () => {
     await vi.waitFor(() => expect(f.store.getState().items).toEqual([]));
     await f.outbox.flush();
     expect(f.attempts).toHaveLength(1);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
   });
 
   it("retries a timed-out item with the same clientMsgId", async () => {
@@ -105,7 +107,7 @@ describe("Outbox delivery", () => {
     const bad = await f.outbox.enqueue(DORI, "плохое");
     await f.outbox.enqueue(DORI, "хорошее");
     await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["хорошее"]));
-    const stored = await f.db.outbox.get(bad.clientMsgId);
+    const stored = await (await f.db.tables()).outbox.get(bad.clientMsgId);
     expect(stored?.status).toBe("failed");
     expect(stored?.error).toBe(failure instanceof Error ? failure.message : failure);
     expect(f.store.getState().items).toEqual([stored]);
@@ -117,7 +119,7 @@ describe("Outbox delivery", () => {
     const stuck = await f.outbox.enqueue(DORI, "застряло");
     await f.outbox.enqueue(DORI, "следующее");
     await vi.waitFor(() => expect(f.sent.map((m) => m.body)).toEqual(["следующее"]));
-    expect((await f.db.outbox.get(stuck.clientMsgId))?.status).toBe("pending");
+    expect((await (await f.db.tables()).outbox.get(stuck.clientMsgId))?.status).toBe("pending");
 
     // Other triggers leave it alone until its time comes.
     await f.outbox.flush();
@@ -181,7 +183,7 @@ describe("Outbox during a flush", () => {
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
     await f.outbox.flush();
     expect(bodies(f.attempts)).toEqual(["первое"]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
   });
 
   it("sends nothing of a queue emptied by a sign-out and writes none of it back", async () => {
@@ -191,7 +193,7 @@ describe("Outbox during a flush", () => {
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
     await f.outbox.flush();
     expect(bodies(f.attempts)).toEqual(["первое"]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -207,7 +209,7 @@ describe("Outbox during a flush", () => {
     await f.outbox.discard(item.clientMsgId);
     gate.resolve();
     await new Promise((r) => setTimeout(r, 20));
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -283,7 +285,7 @@ describe("Outbox items", () => {
     await f.outbox.retry("0190a000-0000-7000-8000-00000000dead");
     expect(f.attempts).toHaveLength(1);
     await f.outbox.retry(item.clientMsgId);
-    expect(await f.db.outbox.get(item.clientMsgId)).toEqual(expect.not.objectContaining({ error: expect.anything() }));
+    expect(await (await f.db.tables()).outbox.get(item.clientMsgId)).toEqual(expect.not.objectContaining({ error: expect.anything() }));
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
   });
 
@@ -291,7 +293,7 @@ describe("Outbox items", () => {
     const f = outboxFixture();
     await f.outbox.enqueue(DORI, "x").catch(() => undefined);
     await vi.waitFor(() => expect(f.sent).toHaveLength(1));
-    const put = vi.spyOn(f.db.outbox, "put").mockRejectedValueOnce(new Error("QuotaExceededError"));
+    const put = vi.spyOn((await f.db.tables()).outbox, "put").mockRejectedValueOnce(new Error("QuotaExceededError"));
     f.store.getState().upsert({ clientMsgId: "0190a000-0000-7000-8000-0000000000c9", doriId: DORI, body: "y", createdAt: "2026-01-01T10:00:00.000Z", status: "pending" });
     await expect(f.outbox.flush()).rejects.toThrow("QuotaExceededError");
     put.mockRestore();
@@ -363,7 +365,7 @@ describe("Outbox writes", () => {
     expect(ids(socket)).toEqual(queued);
     expect(f.sent.map((m) => m.clientMsgId)).toEqual(queued);
     expect(leftWhenSent.every((n) => n === 0)).toBe(true);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
     expect(counted.commits).toBeLessThan(queued.length / 2);
   });
@@ -378,12 +380,12 @@ describe("Outbox writes", () => {
     await f.outbox.enqueue(DORI, "первое");
     const second = await f.outbox.enqueue(DORI, "второе");
     await vi.waitFor(() => expect(f.attempts).toHaveLength(2));
-    await vi.waitFor(async () => expect((await f.db.outbox.get(second.clientMsgId))?.status).toBe("sending"));
+    await vi.waitFor(async () => expect((await (await f.db.tables()).outbox.get(second.clientMsgId))?.status).toBe("sending"));
     expect(f.store.getState().items.map((i) => i.status)).toEqual(["sending"]);
     gate.resolve();
-    await vi.waitFor(async () => expect((await f.db.outbox.get(second.clientMsgId))?.status).toBe("pending"));
+    await vi.waitFor(async () => expect((await (await f.db.tables()).outbox.get(second.clientMsgId))?.status).toBe("pending"));
     expect(f.store.getState().items.map((i) => i.status)).toEqual(["pending"]);
-    expect(await f.db.outbox.count()).toBe(1);
+    expect(await (await f.db.tables()).outbox.count()).toBe(1);
   });
 
   it("never sends an item discarded right after it was queued, nor writes it back", async () => {
@@ -393,7 +395,7 @@ describe("Outbox writes", () => {
     await f.outbox.flush();
     await new Promise((r) => setTimeout(r, 20));
     expect(f.attempts).toEqual([]);
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
   });
 
@@ -412,7 +414,76 @@ describe("Outbox writes", () => {
     gate.resolve();
     await new Promise((r) => setTimeout(r, 30));
     await f.outbox.flush();
-    expect(await f.db.outbox.count()).toBe(0);
+    expect(await (await f.db.tables()).outbox.count()).toBe(0);
     expect(f.store.getState().items).toEqual([]);
+  });
+});
+
+describe("bodies built ahead", () => {
+  /** Items stored by an earlier page, then restored: the first send waits at the gate. */
+  async function queuedBehindGate(count: number, prepare: NonNullable<OutboxDeps["prepare"]>, first: "ok" | "network" = "ok") {
+    const f = outboxFixture();
+    const outbox = new Outbox({ ...f.deps, prepare });
+    const items: OutboxItem[] = Array.from({ length: count }, (_, i) => ({
+      clientMsgId: `0190c000-0000-7000-8000-${String(i).padStart(12, "0")}`,
+      doriId: DORI,
+      body: `текст ${i}`,
+      createdAt: new Date(Date.parse("2026-01-01T10:00:00Z") + i).toISOString(),
+      status: "pending",
+    }));
+    await (await f.db.tables()).outbox.bulkPut(items);
+    const gate = deferred<void>();
+    f.script.push(async (body) => {
+      await gate.promise;
+      if (first === "network") throw new ApiError({ status: 0, code: "network", message: "connection closed" });
+      return storedMessage(DORI, body, 1);
+    });
+    await outbox.restore();
+    return { f, outbox, items, gate };
+  }
+
+  it("are built while the message before awaits its acknowledgement, and each serves one attempt", async () => {
+    const prepare = vi.fn((item: OutboxItem) => ({ clientMsgId: item.clientMsgId, body: item.body, attachmentIds: [] }));
+    const { f, outbox, items, gate } = await queuedBehindGate(PREPARE_AHEAD + 3, prepare);
+    const built = () => prepare.mock.calls.map(([item]) => item.clientMsgId);
+    // While the first waits, the next ones are built, never more than the limit.
+    await vi.waitFor(() => expect(built()).toHaveLength(1 + PREPARE_AHEAD));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(built()).toEqual(items.slice(0, 1 + PREPARE_AHEAD).map((i) => i.clientMsgId));
+    expect(f.attempts).toHaveLength(1);
+    gate.resolve();
+    await vi.waitFor(() => expect(f.sent).toHaveLength(items.length));
+    await outbox.flush();
+    // Sent in order, once each, every body built once.
+    expect(ids(f.attempts)).toEqual(items.map((i) => i.clientMsgId));
+    expect(prepare).toHaveBeenCalledTimes(items.length);
+  });
+
+  it.each<{ name: string; first: "ok" | "network"; built: number[] }>([
+    // The body of 1 built ahead fails; at its turn it is built again, and sent.
+    { name: "one that failed is built again at its turn", first: "ok", built: [0, 1, 2, 1] },
+    // The first send meets a dead connection: the others' bodies are given up, and built anew.
+    { name: "after a flush that ended offline every item is sealed anew", first: "network", built: [0, 1, 2, 0, 1, 2] },
+  ])("$name", async ({ first, built }) => {
+    let failNext = false;
+    const prepare = vi.fn((item: OutboxItem) => {
+      if (item.body === "текст 1" && failNext) {
+        failNext = false;
+        throw new Error("device keys are unreachable");
+      }
+      return { clientMsgId: item.clientMsgId, body: item.body, attachmentIds: [] };
+    });
+    failNext = true;
+    const { f, outbox, items, gate } = await queuedBehindGate(3, prepare, first);
+    await vi.waitFor(() => expect(prepare).toHaveBeenCalledTimes(3));
+    gate.resolve();
+    if (first === "network") {
+      await vi.waitFor(() => expect(f.store.getState().items[0]?.status).toBe("pending"));
+      await outbox.flush();
+    }
+    await vi.waitFor(() => expect(f.sent.map((m) => m.clientMsgId)).toEqual(items.map((i) => i.clientMsgId)));
+    // Nothing was refused: a failure of a body built ahead is never the item's own.
+    expect(f.store.getState().items).toEqual([]);
+    expect(prepare.mock.calls.map(([item]) => Number(item.body.slice(-1)))).toEqual(built);
   });
 });

@@ -9,6 +9,12 @@ export const ACK_TIMEOUT_MS = 15_000;
 /** First wait before a message the server could not take is tried again; doubles up to the cap. */
 export const RETRY_BASE_MS = 2_000;
 export const RETRY_CAP_MS = 60_000;
+/**
+ * Bodies built ahead for the items after the one awaiting its acknowledgement. Sealing asks the
+ * server for the chat's devices, a round trip of its own: built while the message before is on
+ * its way, the bodies of a queue share those requests and none waits for one at its turn.
+ */
+export const PREPARE_AHEAD = 16;
 
 type Delivery = "ok" | "offline" | "held" | "failed" | "skipped";
 
@@ -50,6 +56,8 @@ export class Outbox {
   private readonly behind = new Set<Promise<void>>();
   /** The first failure among them, which ends the flush. */
   private behindFailure: { error: unknown } | null = null;
+  /** Bodies built ahead, each for the next attempt of its item (undefined: building failed). */
+  private readonly ahead = new Map<string, Promise<SendMessageBodyInput | undefined>>();
 
   constructor(deps: OutboxDeps) {
     this.db = deps.db;
@@ -80,7 +88,7 @@ export class Outbox {
 
   async restore(): Promise<void> {
     await this.caughtUp();
-    const stored = await this.db.outbox.toArray();
+    const stored = await (await this.db.tables()).outbox.toArray();
     // A `sending` item was cut off by a reload or a crash; the table learns on its next save.
     this.store.getState().load(stored.map((i) => (i.status === "sending" ? { ...i, status: "pending" } : i)));
     void this.flush().catch(() => undefined);
@@ -97,6 +105,7 @@ export class Outbox {
 
   async discard(clientMsgId: string): Promise<void> {
     this.held.delete(clientMsgId);
+    this.ahead.delete(clientMsgId);
     this.leaving.add(clientMsgId);
     try {
       await this.journal.delete(clientMsgId);
@@ -117,6 +126,7 @@ export class Outbox {
   reset(): void {
     this.epoch += 1;
     this.held.clear();
+    this.ahead.clear();
     this.pausedUntil = 0;
     if (this.retryTimer !== null) this.clock.clearTimeout(this.retryTimer);
     this.retryTimer = null;
@@ -143,12 +153,16 @@ export class Outbox {
         this.again = false;
         const wasOnline = this.realtime.current === "online";
         const result = await this.pass(epoch);
+        // Bodies built while the connection was failing are not used once it is back.
+        if (result === "offline") this.ahead.clear();
         // A pass that met the dead network ends the flush, so messages queued meanwhile do not
         // each knock on it again; but a connection that came back during the pass asked for its
         // flush only once, while this one was still failing, and gets it.
         more = this.again && (result === "done" || (!wasOnline && this.realtime.current === "online"));
       }
     } finally {
+      // A body is built for one attempt; the next flush seals its items anew.
+      this.ahead.clear();
       this.flushing = false;
       this.armRetry();
     }
@@ -209,6 +223,7 @@ export class Outbox {
       const body = await this.buildBody(item);
       // Building an encrypted body takes a while; the user may have discarded the item meanwhile.
       if (epoch !== this.epoch || this.find(clientMsgId) === undefined) return "skipped";
+      this.buildAhead(clientMsgId);
       const answer =
         this.realtime.current === "online"
           ? await this.realtime.sendMessage(item.doriId, body, ACK_TIMEOUT_MS)
@@ -296,6 +311,11 @@ export class Outbox {
   }
 
   private async buildBody(item: OutboxItem): Promise<SendMessageBodyInput> {
+    const early = this.ahead.get(item.clientMsgId);
+    this.ahead.delete(item.clientMsgId);
+    // One built ahead that failed is built again now, so a failure is always this attempt's own.
+    const built = early === undefined ? undefined : await early;
+    if (built !== undefined) return built;
     if (this.prepare) return this.prepare(item);
     return {
       clientMsgId: item.clientMsgId,
@@ -303,6 +323,28 @@ export class Outbox {
       attachmentIds: (item.files ?? []).map((f) => f.attachmentId),
       ...(item.replyToId !== undefined ? { replyToId: item.replyToId } : {}),
     };
+  }
+
+  /**
+   * Starts building the bodies of the pending items queued after this one, up to `PREPARE_AHEAD`,
+   * once half of those built before are used: a group started together shares one device request.
+   */
+  private buildAhead(clientMsgId: string) {
+    const prepare = this.prepare;
+    if (prepare === undefined || this.ahead.size > PREPARE_AHEAD / 2) return;
+    const items = this.store.getState().items;
+    const from = items.findIndex((i) => i.clientMsgId === clientMsgId);
+    for (let i = from + 1; i < items.length && this.ahead.size < PREPARE_AHEAD; i++) {
+      const next = items[i]!;
+      const id = next.clientMsgId;
+      if (next.status !== "pending" || this.ahead.has(id) || this.leaving.has(id) || this.isHeld(id)) continue;
+      this.ahead.set(
+        id,
+        Promise.resolve()
+          .then(() => prepare(next))
+          .catch(() => undefined),
+      );
+    }
   }
 
   /** A queued item, unless it is on its way out of the queue. */

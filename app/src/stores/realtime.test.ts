@@ -37,3 +37,29 @@ describe("setPresence", () => {
     expect(presence()[A]).toEqual(seen(A, false, "2024-05-01T12:00:00Z"));
   });
 });
+
+describe("clearTyping", () => {
+  const CHAT = "01900000-0000-7000-8000-0000000000c1";
+  beforeEach(() => useRealtime.setState({ typing: {} }));
+
+  it("takes the user out of the chat's typing and leaves the others", () => {
+    useRealtime.getState().setTyping(CHAT, A);
+    useRealtime.getState().setTyping(CHAT, B);
+    useRealtime.getState().clearTyping(CHAT, A);
+    expect(Object.keys(useRealtime.getState().typing[CHAT]!)).toEqual([B]);
+  });
+
+  it.each([
+    ["a chat nobody types in", () => undefined],
+    ["a user who was not typing", () => useRealtime.getState().setTyping(CHAT, B)],
+  ])("tells no subscriber for %s", (_, before) => {
+    before();
+    const typing = useRealtime.getState().typing;
+    let notified = 0;
+    const stop = useRealtime.subscribe(() => (notified += 1));
+    useRealtime.getState().clearTyping(CHAT, A);
+    stop();
+    expect(useRealtime.getState().typing).toBe(typing);
+    expect(notified).toBe(0);
+  });
+});

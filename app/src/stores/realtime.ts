@@ -28,9 +28,13 @@ export const useRealtime = create<RealtimeState>()((set, get) => ({
     set((state) => ({
       typing: { ...state.typing, [doriId]: { ...state.typing[doriId], [userId]: Date.now() + TYPING_TTL_MS } },
     })),
+  // Every arriving message clears its sender's typing; one who was not typing changes nothing,
+  // so the chat's readers are not drawn again for it.
   clearTyping: (doriId, userId) =>
     set((state) => {
-      const { [userId]: _removed, ...rest } = state.typing[doriId] ?? {};
+      const users = state.typing[doriId];
+      if (users === undefined || !(userId in users)) return state;
+      const { [userId]: _removed, ...rest } = users;
       return { typing: { ...state.typing, [doriId]: rest } };
     }),
   pruneTyping: (now = Date.now()) => {

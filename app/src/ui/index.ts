@@ -1,7 +1,8 @@
 export { cn, type ClassPart } from "./cn";
 export { toast, useToasts, TOAST_LIFETIME_MS, type Toast, type ToastTone } from "./toast";
 export { Toaster } from "./Toaster";
-export { confirmAction, ConfirmHost, type ConfirmRequest } from "./Confirm";
+export { confirmAction, type ConfirmRequest } from "./confirm-request";
+export { ConfirmHost } from "./Confirm";
 export { Button, type ButtonProps } from "./Button";
 export { IconButton, type IconButtonProps } from "./IconButton";
 export { Input, type InputProps } from "./Input";

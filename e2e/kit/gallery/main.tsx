@@ -8,7 +8,8 @@ import { Avatar } from "@/ui/Avatar";
 import { AvatarPicker } from "@/ui/AvatarPicker";
 import { provideAvatarServices } from "@/ui/avatarServices";
 import { Button } from "@/ui/Button";
-import { ConfirmHost, confirmAction } from "@/ui/Confirm";
+import { ConfirmHost } from "@/ui/Confirm";
+import { confirmAction } from "@/ui/confirm-request";
 import { CountBadge } from "@/ui/CountBadge";
 import { Dialog } from "@/ui/Dialog";
 import { EmptyState } from "@/ui/EmptyState";
@@ -23,11 +24,14 @@ import { Switch } from "@/ui/Switch";
 import { toast, useToasts } from "@/ui/toast";
 import { Toaster } from "@/ui/Toaster";
 import { Tooltip, TooltipProvider } from "@/ui/Tooltip";
+import { startFonts } from "@/styles/start-fonts";
 import { fakeAvatarServices } from "./fakeAccount";
 
 // A page that shows every control of the kit, for the browser suites; never shipped.
 
 provideAvatarServices(fakeAvatarServices);
+// As the page does once its splash has painted.
+startFonts();
 
 const PORTRAIT =
   "data:image/svg+xml," +

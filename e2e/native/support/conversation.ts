@@ -36,3 +36,13 @@ export async function setTheme(session: Session, theme: "light" | "dark"): Promi
   );
   await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
 }
+
+/** Opens the chat of that title from the chat list and waits for its composer. */
+export const openChatFromList = (session: Session, title: string) =>
+  until(
+    session,
+    `const b = [...document.querySelectorAll('[aria-label="Список чатов"] button')].find((b) => b.textContent.includes(arguments[0]));
+     b?.click();
+     return !!b && document.querySelector('[data-testid="composer-files"]') !== null;`,
+    [title],
+  );

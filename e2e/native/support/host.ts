@@ -44,12 +44,17 @@ export interface LaunchOptions {
   env?: NodeJS.ProcessEnv;
   /** Runs before the host starts, with the run's home folder (its data folder is `<home>/data`). */
   prepare?: (home: string) => void;
+  /**
+   * The run's home folder, kept when the run stops, so that a later start finds what this one
+   * left (a returning user's profile); a fresh one, removed at the end, when absent.
+   */
+  home?: string;
 }
 
 const LOG_LIMIT = 1 << 20;
 
 export async function launchHost(options: LaunchOptions = {}): Promise<RunningHost> {
-  const home = mkdtempSync(join(tmpdir(), "vexo-native-"));
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "vexo-native-"));
   const env: NodeJS.ProcessEnv = {
     ...process.env,
     ...options.env,
@@ -57,7 +62,7 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
   };
-  mkdirSync(join(home, "run"), { mode: 0o700 });
+  mkdirSync(join(home, "run"), { mode: 0o700, recursive: true });
   options.prepare?.(home);
 
   const port = await freePort();
@@ -91,6 +96,7 @@ export async function launchHost(options: LaunchOptions = {}): Promise<RunningHo
       while (runtimePids(join(home, "run")).length > 0 && Date.now() < deadline) {
         await new Promise((done) => setTimeout(done, 100));
       }
+      if (options.home !== undefined) return;
       try {
         rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
       } catch (error) {

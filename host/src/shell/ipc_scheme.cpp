@@ -8,6 +8,7 @@
 #include "command/dispatcher.hpp"
 #include "fault/contain.hpp"
 #include "net/http/body_buffer.hpp"
+#include "shell/bridge_messages.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/ipc_answer.hpp"
 #include "shell/ipc_call.hpp"
@@ -87,7 +88,21 @@ void dispatch(std::unique_ptr<PendingCall> pending, HandOver& hand_over) {
   hand_over.done = true;
   auto link = shell.page_link();
   std::uint64_t generation = pending->generation;
-  Responder responder([request, link, generation, name = pending->name](Answer answer) mutable {
+  HoldingPlace place = holding_place(shell, pending->headers);
+  Responder responder([request, link, generation, name = pending->name,
+                       place = std::move(place)](Answer answer) mutable {
+    // A large byte answer is left for the bridge to take as shared memory: the engine would
+    // read it from the scheme 8 KiB at a time.
+    if (is_held(place, answer)) {
+      hold_large_answer(place, answer,
+                        [request = std::move(request), link, generation](SchemeAnswer out) {
+                          if (!link->is_current(generation))
+                            return fail_scheme_request(request->get(), G_IO_ERROR_CANCELLED,
+                                                       "the page has reloaded");
+                          finish_scheme_request(request->get(), std::move(out));
+                        });
+      return;
+    }
     MainQueue::instance().post([request = std::move(request), link, generation,
                                 name = std::move(name), answer = std::move(answer)]() mutable {
       if (!link->is_current(generation)) {

@@ -56,6 +56,7 @@ struct Shell::Parts {
   std::unique_ptr<SingleInstance> single_instance;
   std::unique_ptr<MainWindow> window;
   WebViewParts web;
+  LargeBytes large;
   bool restart = false;
 };
 
@@ -109,6 +110,8 @@ const std::vector<std::string>& Shell::launch_script_hashes() const {
   return parts_->launch_hashes;
 }
 
+LargeBytes& Shell::large_bytes() { return parts_->large; }
+
 PermissionResponse Shell::ask_permission(std::uint8_t kind) const {
   return parts_->permission ? parts_->permission(kind) : PermissionResponse::prompt_default;
 }
@@ -116,6 +119,7 @@ PermissionResponse Shell::ask_permission(std::uint8_t kind) const {
 void Shell::begin_new_page() {
   parts_->page->begin_new_page();
   parts_->events.clear();
+  parts_->large.held->clear();
 }
 
 void Shell::route(CommandCall&& call) {
@@ -280,7 +284,9 @@ Result<ShellBuilder::Built> ShellBuilder::build(std::unique_ptr<config::AppConfi
   parts->permission = std::move(permission_);
   parts->invoke = std::move(invoke_);
   parts->os = read_os_info();
-  parts->launch_script = launch_values_script(parts->key.hex(), parts->os.page_values());
+  parts->large = choose_large_bytes();
+  parts->launch_script =
+      launch_values_script(parts->key.hex(), parts->os.page_values(), parts->large.from());
   parts->launch_hashes = {sha256_source(parts->launch_script)};
   parts->single_instance = std::move(listener);
   parts->window = std::make_unique<MainWindow>(parts->config->window, default_window_icon_rgba());

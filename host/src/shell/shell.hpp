@@ -16,6 +16,7 @@
 #include "shell/app_hooks.hpp"
 #include "shell/deep_links.hpp"
 #include "shell/event_bus.hpp"
+#include "shell/large_bytes.hpp"
 #include "shell/launch_key.hpp"
 #include "shell/main_window.hpp"
 #include "shell/os_info.hpp"
@@ -82,6 +83,7 @@ class Shell {
   PermissionResponse ask_permission(std::uint8_t kind) const;
   const std::string& launch_script() const;
   const std::vector<std::string>& launch_script_hashes() const;
+  LargeBytes& large_bytes();
 
  private:
   void route_checked(CommandCall&& call);

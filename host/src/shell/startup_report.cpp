@@ -8,22 +8,40 @@ namespace vexo::shell {
 
 namespace {
 
-// Runs in a world of its own, so the page's globals are neither seen nor touched.
+// Runs in a world of its own, so the page's globals are neither seen nor touched; the document
+// is the page's. An element is taken as painted once the frame it first appeared in has been
+// drawn: the animation frame after its appearance runs before that frame's painting, a task
+// queued from there after it.
 constexpr const char* kWorld = "vexo-startup-report";
 constexpr const char* kTiming = R"js(
 const first = () => performance.getEntriesByName("first-contentful-paint")[0];
-return new Promise((done) => {
-  const finish = (entry) => done(JSON.stringify({ timeOrigin: performance.timeOrigin,
-    firstContentfulPaint: entry ? entry.startTime : null }));
-  if (first()) return finish(first());
+const paint = new Promise((done) => {
+  if (first()) return done(first().startTime);
   const observer = new PerformanceObserver(() => {
     if (!first()) return;
     observer.disconnect();
-    finish(first());
+    done(first().startTime);
   });
   observer.observe({ type: "paint", buffered: true });
-  setTimeout(() => finish(first()), 15000);
+  setTimeout(() => done(first() ? first().startTime : null), 15000);
 });
+const painted = new Promise((done) => {
+  if (!selector) return done(null);
+  const drawn = () => requestAnimationFrame(() => setTimeout(() => done(performance.now())));
+  if (document.querySelector(selector)) return drawn();
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector(selector)) return;
+    observer.disconnect();
+    drawn();
+  });
+  observer.observe(document, { subtree: true, childList: true, attributes: true });
+  setTimeout(() => {
+    observer.disconnect();
+    done(null);
+  }, 30000);
+});
+return Promise.all([paint, painted]).then(([firstContentfulPaint, element]) =>
+  JSON.stringify({ timeOrigin: performance.timeOrigin, firstContentfulPaint, element }));
 )js";
 
 void on_timing(GObject* view, GAsyncResult* result, gpointer) {
@@ -46,8 +64,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   // Once: a reload is not a start.
   g_signal_handlers_disconnect_by_func(view, gpointer(on_load_changed), nullptr);
-  webkit_web_view_call_async_javascript_function(view, kTiming, -1, nullptr, kWorld, nullptr,
-                                                 nullptr, on_timing, nullptr);
+  const char* selector = g_getenv("VEXO_STARTUP_REPORT_ELEMENT");
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "selector", "s", selector ? selector : "");
+  webkit_web_view_call_async_javascript_function(view, kTiming, -1, g_variant_dict_end(&arguments),
+                                                 kWorld, nullptr, nullptr, on_timing, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "config/grant.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/bridge_messages.hpp"
 #include "shell/download_target.hpp"
 #include "shell/ipc_call.hpp"
 #include "shell/ipc_scheme.hpp"
@@ -125,6 +126,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(data)->begin_new_page();
+  if (event == WEBKIT_LOAD_FINISHED) large_bytes_page_loaded(*static_cast<Shell*>(data));
 }
 
 gboolean on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
@@ -153,8 +155,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::string launch_values_script(const std::string& key_hex, const nlohmann::json& os) {
-  nlohmann::json values = {{"key", key_hex}, {"os", os}};
+std::string launch_values_script(const std::string& key_hex, const nlohmann::json& os,
+                                 std::size_t large_bytes_from) {
+  nlohmann::json values = {{"key", key_hex}, {"os", os}, {"sharedFrom", large_bytes_from}};
   return "Object.defineProperty(window,\"__VEXO_LAUNCH__\",{value:" +
          values.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
          ",configurable:true});";
@@ -170,6 +173,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering re
   parts.context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   WebKitWebContext* context = parts.context.get();
   confine_web_process(context);
+  set_up_large_bytes(shell, context);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -214,6 +218,7 @@ Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering re
   g_signal_connect(parts.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
   g_signal_connect(parts.view, "web-process-terminated", G_CALLBACK(on_process_terminated), &shell);
   g_signal_connect(parts.view, "create", G_CALLBACK(on_create), &shell);
+  listen_for_large_bytes(shell, parts.view);
   g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), &shell);
   report_startup_when_asked(parts.view);
   return parts;

@@ -28,8 +28,9 @@ struct WebViewParts {
 
 Result<WebViewParts> create_web_view(Shell& shell, bool automation, Rendering rendering);
 
-// The script that puts the launch values (the key and the OS values) on the page just before
-// the bridge reads them.
-std::string launch_values_script(const std::string& key_hex, const nlohmann::json& os);
+// The script that puts the launch values (the key, the OS values, and the size from which bytes
+// cross as shared memory, 0 for never) on the page just before the bridge reads them.
+std::string launch_values_script(const std::string& key_hex, const nlohmann::json& os,
+                                 std::size_t large_bytes_from = 0);
 
 }  // namespace vexo::shell

@@ -1,8 +1,8 @@
 #pragma once
-// WHATWG "domain to ASCII" (not strict): UTS #46 non-transitional processing with
-// CheckBidi and CheckJoiners. libidn2 maps and checks each non-ASCII label (adding the
-// IDNA2008 rules on top of UTS #46); every A-label, given or produced, is decoded and
-// checked as UTS #46 asks; the Bidi rule is judged over the whole name.
+// WHATWG "domain to ASCII" (not strict): UTS #46 ToASCII with CheckBidi and CheckJoiners
+// on, nontransitional processing, and CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength
+// off. ICU's UTS #46 implementation does the mapping, normalisation, Punycode and the Bidi
+// and ContextJ rules; an ASCII name without A-labels only needs lower-casing.
 #include <string>
 #include <string_view>
 

@@ -12,7 +12,7 @@ bool in_query_set(char32_t c) {
 }
 
 bool in_path_set(char32_t c) {
-  return in_query_set(c) || c == '?' || c == '`' || c == '{' || c == '}';
+  return in_query_set(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
 }
 
 int hex_value(char c) {

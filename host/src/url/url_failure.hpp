@@ -5,7 +5,7 @@
 // these reasons (the closest text wins where no one-to-one text exists):
 //   host-missing, an empty host of a special URL, and a domain whose IDNA result is
 //   empty ....................................................... empty_host
-//   domain-to-ASCII failure (libidn2 refused the name) .......... invalid_idn
+//   domain-to-ASCII failure (UTS #46 refused the name) .......... invalid_idn
 //   port-invalid, port-out-of-range ............................. invalid_port
 //   IPv4-too-many-parts, IPv4-non-numeric-part,
 //   IPv4-out-of-range-part ...................................... invalid_ipv4

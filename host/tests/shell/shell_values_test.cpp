@@ -102,6 +102,10 @@ TEST(LaunchValues, PutsTheKeyAndOsValuesOnThePageAsData) {
   EXPECT_EQ(script.rfind("Object.defineProperty(window,\"__VEXO_LAUNCH__\",{value:", 0), 0u);
   EXPECT_NE(script.find("\"key\":\"00ff\""), std::string::npos);
   EXPECT_NE(script.find("\\\"12</script>"), std::string::npos);
+  // Without a shared path the bridge keeps every call on the scheme.
+  EXPECT_NE(script.find("\"sharedFrom\":0"), std::string::npos);
+  EXPECT_NE(launch_values_script("00ff", {}, 65536).find("\"sharedFrom\":65536"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ TEST(UrlFailureText, RefusedInputsGiveTheirReason) {
       {"http://a\xE2\x80\x8D"
        "b.com/",
        "invalid international domain name"},  // ZWJ
+      {"http://xn--xn--a--gua.pt/", "invalid international domain name"},
+      {"http://\u2615.\u05D0/", "invalid international domain name"},  // Bidi
       {"http://example.com:65536/", "invalid port number"},
       {"http://example.com:99999999999999999999/", "invalid port number"},
       {"http://example.com:8a/", "invalid port number"},
@@ -62,6 +64,10 @@ TEST(UrlFailureText, RefusedInputsGiveTheirReason) {
       {"http://%zz.com/", "invalid domain character"},
       {"http://ex%00ample.com/", "invalid domain character"},
       {"sc://exa^mple/", "invalid domain character"},
+      // What UTS #46 keeps or maps into the name is then judged like any other character.
+      {"http://\u00FC%00.com/", "invalid domain character"},
+      {"http://\u00FC\uFF0541.com/", "invalid domain character"},  // a full-width %
+      {"http://\u00FC\uFF1C.com/", "invalid domain character"},    // a full-width <
       {"", "relative URL without a base"},
       {"example.com/path", "relative URL without a base"},
       {"//example.com/", "relative URL without a base"},

@@ -1,7 +1,7 @@
 import { motion } from "framer-motion";
 import { Lock, Sparkles, Zap } from "lucide-react";
 import type { ReactNode } from "react";
-import { ServerButtonSlot } from "@/app/mount-points";
+import { ServerButton } from "@/ui/ServerDialog";
 import { Button, LogoMark } from "@/ui";
 
 const FEATURES: { icon: ReactNode; title: string; text: string }[] = [
@@ -59,7 +59,7 @@ export function WelcomeStep({ revoked, onStart, google }: WelcomeStepProps) {
         </Button>
         {google}
       </div>
-      <ServerButtonSlot />
+      <ServerButton />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import type { DoriDetails, DoriSummary, Message } from "@vexo/shared";
 import { ArrowDown } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { patchMessage } from "@/cache";
+import { NEWEST_PAGE_MAX, patchMessage } from "@/cache";
 import { useDoriDetails, useMessages, useReceipts } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
 import { humanError } from "@/lib/api-error";
@@ -101,6 +101,13 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const seen = useRef<Set<string> | null>(null);
   if (seen.current === null && history.data !== undefined) {
     seen.current = new Set(parts.flat().flatMap((row) => [row.key, row.message.clientMsgId]));
+  }
+  // Only rows of the newest block can arrive, so a chat left open all day need not remember the
+  // rest: once the set holds far more than that block, it keeps just the block's rows it knew.
+  const newestItems = chunks[0]?.items;
+  if (seen.current !== null && newestItems !== undefined && seen.current.size > 4 * (newestItems.length + NEWEST_PAGE_MAX)) {
+    const known = seen.current;
+    seen.current = new Set(newestItems.flatMap((item) => [item.row.key, item.row.message.clientMsgId]).filter((key) => known.has(key)));
   }
 
   const onScroll = () => {

@@ -100,6 +100,21 @@ describe("rows from the outbox and the history pages", () => {
     expect(keysOf(buildRowParts({ outbox: [], pages, receipts: read, meId: ME })[1]!)).toEqual([own.id, msg(1).id]);
   });
 
+  it("a new receipt rebuilds only the rows whose state it moves, and leaves other pages as they were", () => {
+    const mine = (n: number) => msg(n, { senderId: ME, clientMsgId: `c-${n}` });
+    const pages = [page([mine(6), mine(5), msg(4)], msg(4).id), page([mine(3), mine(2), msg(1)])];
+    const receipt = (readId: number): Receipt[] => [{ userId: PEER, lastDeliveredId: msg(6).id, lastReadId: msg(readId).id }];
+    const before = buildRowParts({ outbox: [], pages, receipts: receipt(3), meId: ME });
+    expect(before.map((part) => part.map((r) => r.status))).toEqual([["delivered", "delivered", undefined], ["read", "read", undefined]]);
+    // Read up to 5: the older page, all read already, is the same list; on the newer only 5 moved.
+    const after = buildRowParts({ outbox: [], pages, receipts: receipt(5), meId: ME });
+    expect(after[1]).toBe(before[1]);
+    expect(after[0]!.map((r) => r.status)).toEqual(["delivered", "read", undefined]);
+    expect(after[0]!.map((r, i) => r === before[0]![i])).toEqual([true, false, true]);
+    const chunks = chunkRows(before, [null, msg(4).id], []);
+    expect(chunkRows(after, [null, msg(4).id], chunks)[1]).toBe(chunks[1]);
+  });
+
   it("gives every row the flags its neighbours across pages give it, however the list grew", () => {
     const t = (minute: number) => new Date(2024, 4, 1, 10, minute).toISOString();
     const history = Array.from({ length: 12 }, (_, i) =>

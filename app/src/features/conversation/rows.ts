@@ -114,22 +114,33 @@ function pageRows(
 ): Row[] {
   const hidden = hiddenIn(page, unsent);
   const known = builtPages.get(page);
+  const sameBase = known !== undefined && known.meId === meId && sameList(known.hidden, hidden);
   // Receipts only matter to a page with own messages on it.
-  const current = known && known.meId === meId && (known.receipts === receipts || !known.mine) && sameList(known.hidden, hidden);
-  if (current) return known.rows;
+  if (sameBase && (known.receipts === receipts || !known.mine)) return known.rows;
+  // New receipts move the state of a few of the newest own messages: every other row stays the
+  // object it was, and a page none of whose rows changed keeps its list, so it is not drawn again.
+  const before = sameBase ? known.rows : [];
   const rows: Row[] = [];
   let mine = false;
+  let changed = !sameBase;
   for (const message of page.items) {
     if (unsent.has(message.clientMsgId)) continue;
-    const row: Row = { key: message.id, message, outbox: false };
-    if (message.senderId === meId) {
-      row.status = statusOf()(message);
-      mine = true;
+    const own = message.senderId === meId;
+    const status = own ? statusOf()(message) : undefined;
+    mine ||= own;
+    const previous = before[rows.length];
+    if (previous !== undefined && previous.message === message && previous.status === status) {
+      rows.push(previous);
+      continue;
     }
+    changed = true;
+    const row: Row = { key: message.id, message, outbox: false };
+    if (own) row.status = status;
     rows.push(row);
   }
-  builtPages.set(page, { receipts, meId, hidden, mine, rows });
-  return rows;
+  const kept = changed || rows.length !== before.length ? rows : before;
+  builtPages.set(page, { receipts, meId, hidden, mine, rows: kept });
+  return kept;
 }
 
 function outboxRow(item: OutboxItem, meId: string): Row {

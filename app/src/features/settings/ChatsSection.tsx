@@ -15,7 +15,7 @@ export const CLEAR_CACHE_WARNING =
 /** Empties the stored plaintexts and has every list and history fetched again. */
 export async function clearDecryptedCache(): Promise<void> {
   const { db, queryClient } = services();
-  await db.decrypted.clear();
+  await (await db.tables()).decrypted.clear();
   await queryClient.invalidateQueries();
 }
 

@@ -214,7 +214,7 @@ describe("calls and camera", () => {
 describe("chats", () => {
   it("clears the stored plaintexts only once confirmed, after warning what cannot come back", async () => {
     const db = new LocalDb("settings-cache", { indexedDB: new IDBFactory(), IDBKeyRange });
-    await db.decrypted.put({ id: "m1", doriId: "d1", createdAt: "2026-01-01T10:00:00Z", sealed: "c2VhbGVk", nonce: "bm9uY2U" });
+    await (await db.tables()).decrypted.put({ id: "m1", doriId: "d1", createdAt: "2026-01-01T10:00:00Z", sealed: "c2VhbGVk", nonce: "bm9uY2U" });
     const built = setUp(undefined, db);
     const invalidate = vi.spyOn(built.queryClient, "invalidateQueries");
     show(<ChatsSection />, built);
@@ -223,7 +223,7 @@ describe("chats", () => {
     const declined = await screen.findByRole("dialog", { name: "Очистить кэш?" });
     expect(within(declined).getByText(CLEAR_CACHE_WARNING)).toBeTruthy();
     await act(async () => fireEvent.click(within(declined).getByRole("button", { name: "Отмена" })));
-    expect(await db.decrypted.count()).toBe(1);
+    expect(await (await db.tables()).decrypted.count()).toBe(1);
     expect(invalidate).not.toHaveBeenCalled();
     await vi.waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
 
@@ -231,7 +231,7 @@ describe("chats", () => {
     const confirm = await screen.findByRole("dialog", { name: "Очистить кэш?" });
     await act(async () => fireEvent.click(within(confirm).getByRole("button", { name: "Очистить" })));
     await vi.waitFor(() => expect(toasts()).toEqual([["Кэш очищен", "success"]]));
-    expect(await db.decrypted.count()).toBe(0);
+    expect(await (await db.tables()).decrypted.count()).toBe(0);
     expect(invalidate).toHaveBeenCalledOnce();
   });
 });

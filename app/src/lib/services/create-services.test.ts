@@ -98,9 +98,9 @@ describe("bootstrap", () => {
     const chat = server.control.seedChat({ type: "group", ownerId: account.me.id, memberIds: [friend.id], title: "Друзья" });
     const p = await page(server, { [REFRESH_KEY]: account.tokens.refreshToken });
     const item = queuedItem(chat.id);
-    await p.db.outbox.put(item);
+    await (await p.db.tables()).outbox.put(item);
     await p.services.bootstrap();
-    await vi.waitFor(async () => expect(await p.db.outbox.count()).toBe(0), { timeout: 3000 });
+    await vi.waitFor(async () => expect(await (await p.db.tables()).outbox.count()).toBe(0), { timeout: 3000 });
     const history = await call(server, "GET", `/v1/chats/${chat.id}/messages`, { token: account.token });
     const sent = (history.body as { items: { clientMsgId: string; body: string | null }[] }).items;
     expect(sent.filter((m) => m.clientMsgId === item.clientMsgId)).toEqual([
@@ -160,13 +160,13 @@ describe("bootstrap", () => {
     const server = await startTestServer();
     const { tokens } = seededAccount(server, "Анна", "anna_k");
     const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken, [SECURE_KEYS.e2eeSecretKey]: "x", [SECURE_KEYS.e2eePublicKey]: "y" });
-    await p.db.outbox.put(queuedItem(crypto.randomUUID()));
+    await (await p.db.tables()).outbox.put(queuedItem(crypto.randomUUID()));
     server.control.failNext("me.get", { kind: "status", status: 404, code: "not_found", message: "gone" });
     await p.services.bootstrap();
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.secure.values.has(SECURE_KEYS.e2eeSecretKey)).toBe(false);
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
   });
 
   it("keeps the server's reason when the renewal is refused", async () => {
@@ -185,13 +185,13 @@ describe("bootstrap", () => {
     const server = await startTestServer();
     const { tokens } = seededAccount(server, "Анна", "anna_k");
     const p = await page(server, { [REFRESH_KEY]: tokens.refreshToken, [SECURE_KEYS.e2eeSecretKey]: "x" }, boundTo);
-    await p.db.outbox.put(queuedItem(crypto.randomUUID()));
+    await (await p.db.tables()).outbox.put(queuedItem(crypto.randomUUID()));
     await p.services.bootstrap();
     expect(p.host.network.requests).toEqual([]);
     expect(status()).toBe("signedOut");
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.secure.values.has(SECURE_KEYS.e2eeSecretKey)).toBe(false);
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
   });
 });
 
@@ -214,8 +214,8 @@ describe("signing out", () => {
     expect(p.secure.values.has(REFRESH_KEY)).toBe(false);
     expect(p.binding.value).toBeNull();
     expect(p.queryClient.getQueryData(ME_KEY)).toBeUndefined();
-    expect(await p.db.outbox.count()).toBe(0);
-    expect(await p.db.decrypted.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).decrypted.count()).toBe(0);
     expect(hasDeviceKeys(p.secure)).toBe(false);
     expect(p.services.e2ee.keyId).toBeNull();
     expect(p.services.realtime.current).toBe("idle");
@@ -226,7 +226,7 @@ describe("signing out", () => {
     p.secure.fail.add("delete");
     await expect(p.services.signOut()).rejects.toThrow("keychain is locked");
     expect(status()).toBe("signedOut");
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
     // The token left behind is tied to no server: the next start will not sign in with it.
     expect(p.binding.value).toBeNull();
   });
@@ -372,9 +372,9 @@ describe("encrypted messages through the composition root", () => {
     await vi.waitFor(() => expect(history(p.queryClient, chat.id)).toHaveLength(1), { timeout: 3000 });
     const own = history(p.queryClient, chat.id)[0]!;
     expect(own).toMatchObject({ kind: "encrypted", body: "тайна за семью печатями" });
-    expect(await p.db.outbox.count()).toBe(0);
+    expect(await (await p.db.tables()).outbox.count()).toBe(0);
     // What the page stored for itself is sealed too.
-    const rows = await p.db.decrypted.toArray();
+    const rows = await (await p.db.tables()).decrypted.toArray();
     expect(rows).toHaveLength(1);
     expect(JSON.stringify(rows)).not.toContain("тайна");
 

@@ -8,6 +8,16 @@
   } catch (e) {}
   if (!launch || window.__VEXO_IPC__) return;
 
+  // The web-process extension's functions for large bytes, on the app's main frame only; taken
+  // off the page like the launch values. Without them every call keeps to the ipc scheme.
+  var shared = window.__VEXO_SHARED__;
+  try {
+    delete window.__VEXO_SHARED__;
+  } catch (e) {}
+  var sharedFrom = Number(launch.sharedFrom) || 0;
+  if (!shared || !(sharedFrom > 0)) shared = null;
+  var TICKET_TYPE = "application/vnd.vexo.shared-ticket";
+
   var key = launch.key;
   // Names this document to the host: messages meant for an earlier document of the same
   // window never reach this one.
@@ -50,6 +60,30 @@
     return value instanceof Uint8Array || value instanceof ArrayBuffer;
   }
 
+  function asText(error) {
+    throw String(error && error.message ? error.message : error);
+  }
+
+  // An answer as the extension hands it over: the status, the content type, and the payload
+  // (an ArrayBuffer for bytes, else the text), read as a scheme answer would be.
+  function settle(status, type, payload) {
+    if (!(status >= 200 && status <= 299)) throw String(payload);
+    if (type.indexOf("application/json") === 0) return JSON.parse(payload);
+    return payload;
+  }
+
+  function crossShared(send) {
+    return new Promise(function (resolve, reject) {
+      send(function (status, type, payload) {
+        try {
+          resolve(settle(status, type, payload));
+        } catch (error) {
+          reject(error);
+        }
+      });
+    }).catch(asText);
+  }
+
   function invoke(command, args, options) {
     var headers = { "x-vexo-key": key, "x-vexo-page": page };
     var extra = options && options.headers;
@@ -60,6 +94,16 @@
       });
     }
     var body;
+    if (shared && isBytes(args) && args.byteLength >= sharedFrom) {
+      // A large body crosses as shared memory, never through the engine's request.
+      headers["content-type"] = "application/octet-stream";
+      var text = JSON.stringify(headers);
+      return crossShared(function (done) {
+        shared.call(String(command), text, args, done);
+      });
+    }
+    // A large byte answer can then come back the same way.
+    if (shared) headers["x-vexo-shared"] = "1";
     if (isBytes(args)) {
       headers["content-type"] = "application/octet-stream";
       // The engine does not hand the host a body's length; with it the host makes room once.
@@ -86,11 +130,16 @@
             });
           }
           if (type.indexOf("application/json") === 0) return response.json();
+          if (shared && type.indexOf(TICKET_TYPE) === 0) {
+            return response.text().then(function (ticket) {
+              return crossShared(function (done) {
+                shared.take(JSON.stringify(headers), ticket, done);
+              });
+            });
+          }
           return response.arrayBuffer();
         },
-        function (error) {
-          throw String(error && error.message ? error.message : error);
-        },
+        asText,
       );
   }
 

@@ -1,12 +1,12 @@
 // Records what Node's WHATWG URL parser makes of each input below into corpus.json, the
 // expectations of the host's URL parser test. Run: node host/tests/url/corpus/make-corpus.mjs
 //
-// A few IDNA cases differ between Node's own UTS #46 code and libidn2, which the host uses
-// (libidn2 adds the IDNA2008 rules on top of UTS #46); Node skips two UTS #46 checks the
-// host makes (the Bidi rule for the left-to-right labels of a right-to-left name, and an
-// A-label that decodes to plain ASCII); and Node departs from the standard's ".." handling
-// in two corners (an emptied path, a drive-letter-like segment). Those entries stay in the
-// corpus with Node's result and, under "difference", the reason and what the host answers.
+// Node skips three UTS #46 checks the host makes (the Bidi rule for the left-to-right labels
+// of a right-to-left name, and an A-label that decodes to plain ASCII or to a label starting
+// with "xn--"); its path percent-encode set predates "^"; and it departs from the standard's
+// ".." handling in two corners (an emptied path, a drive-letter-like segment). Those entries
+// stay in the corpus with Node's result and, under "difference", the reason and what the host
+// answers.
 import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -362,6 +362,18 @@ const inputs = [
   'http://ⅷ.com/',
   'http://⒈.com/',
   'http://a\u3002b\uff0ec\uff61d/',
+  'ws:😀',
+  'ftp:©',
+  'https://%e2%98%83',
+  'ftp://%e2%98%83',
+  'http://xn--xn--a--gua.pt/',
+  'http://ü%00.com/',
+  'http://ü％41.com/',
+  // Unicode 15.0, as ICU here has it: later additions and mapping changes do not apply yet.
+  'http://faẞ.de/',
+  'http://Ⴀ.ge/',
+  'http://a\u115fb.com/',
+  'http://\u{2ebf0}.cn/',
   'ws://пример.рф/socket',
   'wss://xn--80ak6aa92e.com/',
   'file://пример.рф/x',
@@ -388,6 +400,8 @@ const inputs = [
   'http://example.com/#frag#ment',
   'http://example.com/?q=a?b',
   'http://example.com/\ufeff',
+  'wss://host/ !"$%&\'()*+,-./:;<=>@[\\]^_`{|}~',
+  'foo://host/ !"$%&\'()*+,-./:;<=>@[\\]^_`{|}~',
   // Dot segments.
   'http://example.com/a/./b',
   'http://example.com/a/../b',
@@ -493,11 +507,6 @@ inputs.push('http://' + 'ü'.repeat(30) + '.' + 'ö'.repeat(30) + '.com/');
 
 // Where the host and Node part ways: the reason, and what the host answers instead.
 const idnaRefusal = { failure: 'invalid international domain name' };
-const symbolReason =
-  'UTS #46 keeps symbols such as emoji valid; libidn2 also applies IDNA2008, which disallows them';
-const hyphenReason =
-  'WHATWG turns the UTS #46 hyphen checks off; libidn2 always refuses a label that starts or ' +
-  'ends with a hyphen or has "--" in its third and fourth places';
 const finalDotDotReason =
   'a final ".." shortens the path and then appends an empty segment (URL Standard, path ' +
   'state); Node drops that segment when the path was already empty';
@@ -507,12 +516,11 @@ const bidiReason =
   'only the right-to-left labels';
 const asciiALabelReason =
   'UTS #46 refuses an A-label that decodes to nothing but ASCII; Node takes it as it stands';
-const newerReason =
-  "the code point is newer than libidn2's Unicode tables, which count it as unassigned or " +
-  'disallowed; UTS #46 of Unicode 15 and later has it valid';
-const punctuationReason = (mark) =>
-  `with UseSTD3ASCIIRules off UTS #46 keeps ASCII punctuation such as ${mark} in a label; ` +
-  'libidn2 applies IDNA2008, which disallows it in a label it has to convert';
+const prefixALabelReason =
+  'UTS #46 with CheckHyphens off refuses an A-label that decodes to a label starting with ' +
+  '"xn--"; Node takes it as it stands';
+const caretReason =
+  'the path percent-encode set holds "^" since 2024 (URL Standard); Node\'s parser predates it';
 const differences = {
   'http://0à.א/': { reason: bidiReason, here: idnaRefusal },
   'http://xn--0-sfa.xn--4db/': { reason: bidiReason + ' (also when it comes as punycode)', here: idnaRefusal },
@@ -520,18 +528,19 @@ const differences = {
   'http://1.אב/': { reason: bidiReason, here: idnaRefusal },
   'http://xn--ss-/': { reason: asciiALabelReason, here: idnaRefusal },
   'http://xn--tda-/': { reason: asciiALabelReason, here: idnaRefusal },
-  'http://ꟁ.com/': { reason: newerReason, here: idnaRefusal },
-  'http://ࡰ/': { reason: newerReason, here: idnaRefusal },
-  'http://xn--cxb/': { reason: newerReason + ' (also when it comes as punycode)', here: idnaRefusal },
-  'http://-münchen.de/': { reason: hyphenReason, here: idnaRefusal },
-  'http://ü!.com/': { reason: punctuationReason('!'), here: idnaRefusal },
-  'http://💩.la/': { reason: symbolReason, here: idnaRefusal },
-  'http://xn--ls8h.la/': { reason: symbolReason + ' (also when it comes as punycode)', here: idnaRefusal },
-  'http://☕.us/': { reason: symbolReason, here: idnaRefusal },
-  'http://i❤.ws/': { reason: symbolReason, here: idnaRefusal },
-  'http://münchen-.de/': { reason: hyphenReason, here: idnaRefusal },
-  'http://mü--nchen.de/': { reason: hyphenReason, here: idnaRefusal },
-  'http://a`ü.com/': { reason: punctuationReason('`'), here: idnaRefusal },
+  'http://xn--xn--a--gua.pt/': { reason: prefixALabelReason, here: idnaRefusal },
+  'http://example.com/"<>`{}|^': {
+    reason: caretReason,
+    here: { href: 'http://example.com/%22%3C%3E%60%7B%7D|%5E' },
+  },
+  'wss://host/ !"$%&\'()*+,-./:;<=>@[\\]^_`{|}~': {
+    reason: caretReason,
+    here: { href: 'wss://host/%20!%22$%&\'()*+,-./:;%3C=%3E@[/]%5E_%60%7B|%7D~' },
+  },
+  'foo://host/ !"$%&\'()*+,-./:;<=>@[\\]^_`{|}~': {
+    reason: caretReason,
+    here: { href: 'foo://host/%20!%22$%&\'()*+,-./:;%3C=%3E@[\\]%5E_%60%7B|%7D~' },
+  },
   'sc:/..': { reason: finalDotDotReason, here: { href: 'sc:/' } },
   'sc://h/..': { reason: finalDotDotReason, here: { href: 'sc://h/' } },
   'file:///a:b/..': {
@@ -539,10 +548,6 @@ const differences = {
       'only a first segment of exactly a letter and ":" is a drive letter that ".." keeps; ' +
       'Node also keeps a longer segment that starts so',
     here: { href: 'file:///' },
-  },
-  ['http://' + 'ü'.repeat(70) + '.com/']: {
-    reason: 'WHATWG does not verify DNS lengths; libidn2 refuses a label longer than 63 bytes',
-    here: idnaRefusal,
   },
 };
 
