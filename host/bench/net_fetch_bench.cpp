@@ -191,8 +191,10 @@ int main() {
   run_curl(url, 50, 1);
 
   constexpr int kRounds = 5;
-  constexpr int kSequential = 1000;
-  constexpr int kConcurrent = 2000;
+  // Each curl run starts a process and opens its connections anew (ours stay open): enough
+  // requests a round that this start weighs little beside them.
+  constexpr int kSequential = 2000;
+  constexpr int kConcurrent = 4000;
   constexpr int kInFlight = 200;
   Series ours_seq, curl_seq, ours_par, curl_par;
   const int threads_before = thread_count();
