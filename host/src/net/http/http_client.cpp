@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "fault/contain.hpp"
 #include "net/http/body_buffer.hpp"
@@ -148,6 +149,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
   // Network thread only.
   std::unordered_map<CURL*, std::shared_ptr<Exchange>> running;
+  // Handles of finished transfers, their options cleared, for the next ones: making a
+  // handle and freeing it again took a sixth of what a small request costs this thread.
+  std::vector<CurlEasy> spare;
 
   ~Impl() {
     {
@@ -256,7 +260,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     auto timeout_ms = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left),
                                  std::chrono::milliseconds(1), kLongestTimeout);
 
-    exchange->easy.reset(curl_easy_init());
+    exchange->easy = take_handle();
     CURL* easy = exchange->easy.get();
     if (!easy) return exchange->fail(HttpErrorKind::builder);
     Exchange* raw = exchange.get();
@@ -282,6 +286,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::on_ssl_ctx);
+    // A handle used again keeps the TLS sessions of its earlier transfers; every transfer
+    // starts without them, as on a new handle, and verifies its peer in full.
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, options.config.get());
 
     // An empty proxy keeps curl from reading the environment on its own.
@@ -335,6 +342,23 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     running.emplace(easy, exchange);
   }
 
+  static constexpr std::size_t kSpareHandles = 64;
+
+  CurlEasy take_handle() {
+    if (spare.empty()) return CurlEasy(curl_easy_init());
+    CurlEasy handle = std::move(spare.back());
+    spare.pop_back();
+    return handle;
+  }
+
+  // Of a handle out of the multi handle: its options go back to their defaults, so that
+  // nothing of this transfer (callbacks, lists, the exchange) reaches the next one.
+  void give_back(CurlEasy handle) {
+    if (!handle || spare.size() >= kSpareHandles) return;
+    curl_easy_reset(handle.get());
+    spare.push_back(std::move(handle));
+  }
+
   void complete(CURL* easy, CURLcode code) {
     auto found = running.find(easy);
     if (found == running.end()) return;
@@ -347,7 +371,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     if (code == CURLE_OK &&
         curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect_url) == CURLE_OK && redirect_url)
       next = redirect_url;
-    exchange->easy.reset();
+    give_back(std::move(exchange->easy));
 
     if (code != CURLE_OK && !(exchange->stopped_after_head && code == CURLE_WRITE_ERROR)) {
       if (code == CURLE_URL_MALFORMAT)
