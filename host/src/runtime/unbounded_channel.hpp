@@ -1,15 +1,15 @@
 #pragma once
-// An unbounded multi-producer, single-consumer channel. Sending never blocks. The receiver
-// takes everything queued at once; when nothing is, it arms the channel's wake-up, which the
-// next sender (or the last sender going away) runs once, on its own thread, after it has let
-// go of the channel's lock: a receiver woken onto the sender's core never finds the lock
-// still held by the thread it displaced. The channel ends for the receiver when the last
-// Sender is gone and everything queued was taken, and for the senders when the Receiver is
-// gone (send() then answers false and drops the item).
+// An unbounded multi-producer, single-consumer channel. Sending never blocks; the
+// receiver waits asynchronously on an executor. The channel closes for the receiver when
+// the last Sender is gone (after everything queued was taken), and for the senders when
+// the Receiver is gone (send() then answers false and drops the item).
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/post.hpp>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace vexo {
@@ -22,22 +22,28 @@ class ChannelReceiver;
 namespace detail {
 template <class T>
 struct ChannelState {
-  explicit ChannelState(std::function<void()> wake) : wake(std::move(wake)) {}
-
-  // Fixed at creation, so that a sender may run it outside the lock.
-  const std::function<void()> wake;
-
   std::mutex mutex;
   std::deque<T> queue;
   std::size_t senders = 0;
   bool receiver_alive = true;
-  bool armed = false;
+  std::function<void(std::optional<T>)> waiter;
+  boost::asio::any_io_executor waiter_executor;
 
-  // Runs the wake-up once the lock is let go, when the receiver had armed it.
-  void wake_after(std::unique_lock<std::mutex>& lock) {
-    const bool was_armed = std::exchange(armed, false);
-    lock.unlock();
-    if (was_armed && wake) wake();
+  // Called with the mutex held; hands the next item (or the end) to a waiting receiver.
+  void wake_locked() {
+    if (!waiter) return;
+    std::optional<T> item;
+    if (!queue.empty()) {
+      item = std::move(queue.front());
+      queue.pop_front();
+    } else if (senders != 0) {
+      return;
+    }
+    auto handler = std::exchange(waiter, nullptr);
+    boost::asio::post(waiter_executor,
+                      [handler = std::move(handler), item = std::move(item)]() mutable {
+                        handler(std::move(item));
+                      });
   }
 };
 }  // namespace detail
@@ -64,10 +70,10 @@ class ChannelSender {
   // False when the receiving end is gone; the item is dropped then.
   bool send(T item) const {
     if (!state_) return false;
-    std::unique_lock lock(state_->mutex);
+    std::lock_guard lock(state_->mutex);
     if (!state_->receiver_alive) return false;
     state_->queue.push_back(std::move(item));
-    state_->wake_after(lock);
+    state_->wake_locked();
     return true;
   }
 
@@ -82,18 +88,10 @@ class ChannelSender {
  private:
   void release() {
     if (!state_) return;
-    std::unique_lock lock(state_->mutex);
-    if (--state_->senders == 0)
-      state_->wake_after(lock);  // the receiver learns that the channel has ended
+    std::lock_guard lock(state_->mutex);
+    if (--state_->senders == 0) state_->wake_locked();
   }
   std::shared_ptr<detail::ChannelState<T>> state_;
-};
-
-// What the receiver should do when try_receive_all found nothing.
-enum class ChannelWait {
-  armed,  // wait for the wake-up: it runs once something is queued or the channel ends
-  ready,  // something was queued meanwhile: take it
-  ended,  // no sender is left and nothing is queued
 };
 
 template <class T>
@@ -110,9 +108,20 @@ class ChannelReceiver {
   }
   ~ChannelReceiver() { close(); }
 
+  // Calls handler on executor with the next item, or with nullopt once every sender is
+  // gone and the queue is empty. One wait at a time.
+  template <class Handler>
+  void async_receive(boost::asio::any_io_executor executor, Handler&& handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->waiter = std::forward<Handler>(handler);
+    state_->waiter_executor = std::move(executor);
+    state_->wake_locked();
+  }
+
   // Moves everything queued right now to the end of `out`, in order, without waiting, and
   // answers how many items that was. A consumer woken for one item takes the rest of a
-  // burst under the same lock instead of one wake-up per item.
+  // burst under the same lock instead of one wake-up per item. Not while a wait is
+  // pending.
   std::size_t try_receive_all(std::deque<T>& out) {
     std::lock_guard lock(state_->mutex);
     const std::size_t taken = state_->queue.size();
@@ -125,24 +134,16 @@ class ChannelReceiver {
     return taken;
   }
 
-  // Arms the wake-up unless there is something to take or the channel has ended.
-  ChannelWait arm() {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->queue.empty()) return ChannelWait::ready;
-    if (state_->senders == 0) return ChannelWait::ended;
-    state_->armed = true;
-    return ChannelWait::armed;
-  }
-
   // Ends the receiving side: later sends fail, queued items are dropped.
   void close() {
     if (!state_) return;
     std::deque<T> dropped;
+    std::function<void(std::optional<T>)> waiter;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
-      state_->armed = false;
       dropped.swap(state_->queue);
+      waiter = std::exchange(state_->waiter, nullptr);
     }
     state_.reset();
   }
@@ -151,12 +152,9 @@ class ChannelReceiver {
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
-// `wake` is what an armed receiver is woken with; it runs on a sender's thread, with no lock
-// of the channel held, and must neither block nor throw.
 template <class T>
-std::pair<ChannelSender<T>, ChannelReceiver<T>> make_unbounded_channel(
-    std::function<void()> wake = {}) {
-  auto state = std::make_shared<detail::ChannelState<T>>(std::move(wake));
+std::pair<ChannelSender<T>, ChannelReceiver<T>> make_unbounded_channel() {
+  auto state = std::make_shared<detail::ChannelState<T>>();
   return {ChannelSender<T>(state), ChannelReceiver<T>(state)};
 }
 

@@ -2,8 +2,7 @@
 // plays the writer task by reading the channel itself.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <iterator>
+#include <boost/asio/io_context.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,12 +24,18 @@ struct Drained {
 };
 
 Drained drain(SocketReceiver& receiver) {
-  std::deque<SocketCommand> taken;
-  receiver.try_receive_all(taken);
+  boost::asio::io_context io;
   Drained drained;
-  drained.commands.assign(std::make_move_iterator(taken.begin()),
-                          std::make_move_iterator(taken.end()));
-  drained.ended = receiver.arm() == ChannelWait::ended;
+  std::function<void(std::optional<SocketCommand>)> next = [&](std::optional<SocketCommand> item) {
+    if (!item) {
+      drained.ended = true;
+      return;
+    }
+    drained.commands.push_back(std::move(*item));
+    receiver.async_receive(io.get_executor(), next);
+  };
+  receiver.async_receive(io.get_executor(), next);
+  io.run_for(std::chrono::milliseconds(50));
   return drained;
 }
 

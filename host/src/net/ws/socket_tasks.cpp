@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -12,7 +13,6 @@
 #include <exception>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "net/net.hpp"
 #include "net/ws/socket_thread.hpp"
@@ -34,27 +34,21 @@ constexpr std::size_t kKeptReadBuffer = 64 * 1024;
 
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
 
-// The writer's wait for the page's next command: the socket's doorbell in the socket
-// thread's reactor. Made over the doorbell's descriptor, which it must not close.
-class DoorbellWait {
- public:
-  DoorbellWait(const asio::any_io_executor& executor, std::shared_ptr<Doorbell> bell)
-      : bell_(std::move(bell)), descriptor_(executor, bell_->fd()) {}
-  ~DoorbellWait() { (void)descriptor_.release(); }
-  DoorbellWait(const DoorbellWait&) = delete;
-  DoorbellWait& operator=(const DoorbellWait&) = delete;
-
-  // Until rung; a ring that came first counts. False when the wait itself failed.
-  asio::awaitable<bool> rung() {
-    auto [ec] = co_await descriptor_.async_wait(asio::posix::descriptor_base::wait_read, kAsTuple);
-    bell_->clear();
-    co_return !ec;
-  }
-
- private:
-  std::shared_ptr<Doorbell> bell_;
-  asio::posix::stream_descriptor descriptor_;
-};
+// The next command of the channel, received on the awaiting coroutine's executor (the
+// socket thread). The initiation captures nothing but a reference and takes the
+// executor from the handler: with GCC 12 and this Boost, an executor captured by an
+// awaitable initiation was released once too often, freeing the executor under its tasks.
+auto next_command(SocketReceiver& commands) {
+  return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<SocketCommand>)>(
+      [&commands](auto handler) {
+        auto executor = asio::get_associated_executor(handler);
+        // The channel keeps a copyable callback; the coroutine's handler is move-only.
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        commands.async_receive(
+            executor, [shared](std::optional<SocketCommand> item) { (*shared)(std::move(item)); });
+      },
+      asio::use_awaitable);
+}
 
 template <class WebSocket>
 class SocketSession : public std::enable_shared_from_this<SocketSession<WebSocket>> {
@@ -73,11 +67,11 @@ class SocketSession : public std::enable_shared_from_this<SocketSession<WebSocke
   }
   ~SocketSession() { --live_count; }
 
-  void start(SocketReceiver commands, std::shared_ptr<Doorbell> doorbell) {
+  void start(SocketReceiver commands) {
     auto self = this->shared_from_this();
     auto executor = ws_->get_executor();
     auto ignore = [](std::exception_ptr) {};
-    asio::co_spawn(executor, writer(self, std::move(commands), std::move(doorbell)), ignore);
+    asio::co_spawn(executor, writer(self, std::move(commands)), ignore);
     asio::co_spawn(executor, reader(self), ignore);
     asio::co_spawn(executor, watch_page(self), ignore);
   }
@@ -93,21 +87,19 @@ class SocketSession : public std::enable_shared_from_this<SocketSession<WebSocke
     }
   };
 
-  static asio::awaitable<void> writer(std::shared_ptr<SocketSession> self, SocketReceiver commands,
-                                      std::shared_ptr<Doorbell> doorbell) {
+  static asio::awaitable<void> writer(std::shared_ptr<SocketSession> self,
+                                      SocketReceiver commands) {
     TaskScope scope{self, &self->writer_running_};
     auto& ws = *self->ws_;
-    DoorbellWait wait(ws.get_executor(), std::move(doorbell));
-    // Whatever was queued since the last look is taken at once, so texts that pile up
-    // while a write is under way go out one after another; only an empty queue costs a
-    // wait (and the sender a ring of this thread's doorbell).
+    // Whatever was queued since the last look is taken at once; only an empty queue costs
+    // a wait (and the sender a wake-up of this thread).
     std::deque<SocketCommand> batch;
     for (;;) {
       if (commands.try_receive_all(batch) == 0) {
-        const ChannelWait next = commands.arm();
-        if (next == ChannelWait::ended) break;  // the table's sender is gone, nothing is queued
-        if (next == ChannelWait::armed && !co_await wait.rung()) break;
-        continue;
+        auto command = co_await next_command(commands);
+        if (!command) break;  // the table's sender is gone and nothing is queued
+        batch.push_back(std::move(*command));
+        commands.try_receive_all(batch);
       }
       const bool go_on = co_await write_batch(*self, ws, batch);
       if (!go_on) break;
@@ -240,20 +232,20 @@ class SocketSession : public std::enable_shared_from_this<SocketSession<WebSocke
 
 template <class WebSocket>
 void start_socket_tasks(Net& net, std::uint32_t id, std::unique_ptr<WebSocket> ws,
-                        std::shared_ptr<asio::ssl::context> tls, SocketCommands commands,
+                        std::shared_ptr<asio::ssl::context> tls, SocketReceiver commands,
                         std::shared_ptr<EventChannel> events, const WsLimits& limits) {
   auto session = std::make_shared<SocketSession<WebSocket>>(net, id, std::move(ws), std::move(tls),
                                                             std::move(events), limits);
-  session->start(std::move(commands.receiver), std::move(commands.doorbell));
+  session->start(std::move(commands));
 }
 
 template void start_socket_tasks<PlainWebSocket>(Net&, std::uint32_t,
                                                  std::unique_ptr<PlainWebSocket>,
                                                  std::shared_ptr<asio::ssl::context>,
-                                                 SocketCommands, std::shared_ptr<EventChannel>,
+                                                 SocketReceiver, std::shared_ptr<EventChannel>,
                                                  const WsLimits&);
 template void start_socket_tasks<TlsWebSocket>(Net&, std::uint32_t, std::unique_ptr<TlsWebSocket>,
-                                               std::shared_ptr<asio::ssl::context>, SocketCommands,
+                                               std::shared_ptr<asio::ssl::context>, SocketReceiver,
                                                std::shared_ptr<EventChannel>, const WsLimits&);
 
 bool abandon_socket(Net& net, std::uint32_t id) {

@@ -17,25 +17,24 @@ namespace vexo {
 struct Net;
 
 // Starts the writer, then the reader, of socket `id`, whose handshake has completed and
-// whose command channel's sender is (or is about to be) in Net.sockets; the writer waits for
-// commands on the channel's doorbell in the reactor of the stream's executor. Call on the
+// whose command channel's sender is (or is about to be) in Net.sockets. Call on the
 // stream's executor. `tls` is the context a TLS stream refers to (null for plain ws).
 // Net must outlive the tasks (it lives for the process).
 template <class WebSocket>
 void start_socket_tasks(Net& net, std::uint32_t id, std::unique_ptr<WebSocket> ws,
-                        std::shared_ptr<boost::asio::ssl::context> tls, SocketCommands commands,
+                        std::shared_ptr<boost::asio::ssl::context> tls, SocketReceiver commands,
                         std::shared_ptr<EventChannel> events, const WsLimits& limits);
 
 extern template void start_socket_tasks<PlainWebSocket>(Net&, std::uint32_t,
                                                         std::unique_ptr<PlainWebSocket>,
                                                         std::shared_ptr<boost::asio::ssl::context>,
-                                                        SocketCommands,
+                                                        SocketReceiver,
                                                         std::shared_ptr<EventChannel>,
                                                         const WsLimits&);
 extern template void start_socket_tasks<TlsWebSocket>(Net&, std::uint32_t,
                                                       std::unique_ptr<TlsWebSocket>,
                                                       std::shared_ptr<boost::asio::ssl::context>,
-                                                      SocketCommands, std::shared_ptr<EventChannel>,
+                                                      SocketReceiver, std::shared_ptr<EventChannel>,
                                                       const WsLimits&);
 
 // What the host does for a page that can no longer close its socket (it reloaded or

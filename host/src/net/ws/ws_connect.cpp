@@ -108,21 +108,16 @@ asio::awaitable<void> upgrade_and_register(Net& net, std::unique_ptr<WebSocket> 
   ws->set_option(
       websocket::stream_base::timeout{limits.handshake, websocket::stream_base::none(), false});
 
-  auto channel = make_socket_channel();
-  if (!channel) {
-    answer(fail(channel.error()));
-    co_return;
-  }
+  auto [sender, receiver] = make_unbounded_channel<SocketCommand>();
   const std::uint32_t id = net.next_socket_id.fetch_add(1) + 1;
   SocketSender replaced;  // only after the counter wrapped; dropped outside the lock
   {
     std::lock_guard lock(net.sockets_mutex);
     auto& slot = net.sockets[id];
     replaced = std::move(slot);
-    slot = std::move(channel->sender);
+    slot = std::move(sender);
   }
-  start_socket_tasks(net, id, std::move(ws), std::move(tls), std::move(channel->commands), events,
-                     limits);
+  start_socket_tasks(net, id, std::move(ws), std::move(tls), std::move(receiver), events, limits);
   if (!send_ws_event(*events, WsEvent::open())) {
     // The page that asked is gone and will never learn the id: close the socket rather
     // than keep it for the life of the process.
