@@ -3,11 +3,10 @@
 // the echo, the reader task, the message event), and 10,000 texts streamed through.
 // The two take turns, round after round, so that a load on the machine hits both alike;
 // the medians of the rounds and their ratio are printed, with the thread switches per
-// message (context switches of the whole process, the echo server's included) as the
-// count of hand-overs between threads. The plain client's round trips are measured twice:
-// with blocking calls, and with the asynchronous calls the bridge's tasks are made of.
-#include <sys/resource.h>
-
+// message (context switches of every thread of the process, the echo server's included,
+// and which threads paid them) as the count of hand-overs between threads. The plain
+// client's round trips are measured twice: with blocking calls, and with the asynchronous
+// calls the bridge's tasks are made of.
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,9 +23,11 @@
 #include <vector>
 
 #include "command/command_bodies.hpp"
+#include "load_average.hpp"
 #include "net/ws/socket_tasks.hpp"
 #include "support/ws_test_net.hpp"
 #include "support/ws_test_server.hpp"
+#include "thread_costs.hpp"
 
 using namespace vexo;
 using namespace vexo::testing;
@@ -43,25 +44,20 @@ constexpr int kRoundTrips = 1000;
 constexpr int kStreamed = 10000;
 const std::string kText(200, 'm');
 
-// What one measured stretch cost: wall time and the process's context switches.
+// What one measured stretch cost: wall time, and the threads' costs per message.
 struct Cost {
   double seconds = 0;
-  double switches = 0;
+  bench::CostPerMessage threads;
 };
 
-long process_switches() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_nvcsw + usage.ru_nivcsw;
-}
-
 template <class F>
-Cost measure(F&& work) {
-  const long switches = process_switches();
+Cost measure(int messages, F&& work) {
+  const auto before = bench::cost_snapshot();
   const auto start = Clock::now();
   work();
-  return {std::chrono::duration<double>(Clock::now() - start).count(),
-          static_cast<double>(process_switches() - switches)};
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return {seconds, bench::cost_between(before, bench::cost_snapshot(), bench::current_thread_id(),
+                                       messages)};
 }
 
 // Counts message events as a page would receive them (each one a JSON text).
@@ -69,10 +65,14 @@ class CountingChannel : public EventChannel {
  public:
   bool send(std::string message) override {
     if (message.rfind(R"({"type":"message")", 0) != 0) return true;
-    std::lock_guard lock(mutex_);
-    // Only the awaited event wakes the bench thread, so the count measures the bridge
-    // rather than this channel.
-    if (++messages_ == awaited_) changed_.notify_all();
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      wake = ++messages_ == awaited_;
+    }
+    // Only the awaited event wakes the bench thread, and only once the lock is free, so the
+    // count measures the bridge rather than this channel.
+    if (wake) changed_.notify_all();
     return true;
   }
   bool alive() const override { return true; }
@@ -221,27 +221,38 @@ double median(std::vector<double> values) {
 }
 
 struct Series {
-  std::vector<double> seconds;
-  std::vector<double> switches;
-  void add(const Cost& cost) {
-    seconds.push_back(cost.seconds);
-    switches.push_back(cost.switches);
+  std::vector<Cost> rounds;
+  void add(Cost cost) { rounds.push_back(std::move(cost)); }
+  double median_seconds() const {
+    std::vector<double> seconds;
+    for (const auto& round : rounds) seconds.push_back(round.seconds);
+    return median(seconds);
+  }
+  // The threads' costs of the round whose switch count is the median.
+  const bench::CostPerMessage& median_threads() const {
+    std::vector<const Cost*> sorted;
+    for (const auto& round : rounds) sorted.push_back(&round);
+    std::sort(sorted.begin(), sorted.end(), [](const Cost* a, const Cost* b) {
+      return a->threads.switches < b->threads.switches;
+    });
+    return sorted[sorted.size() / 2]->threads;
   }
 };
 
-void report(const char* what, const char* unit, double scale, int per_round, const Series& ours,
+void report(const char* what, const char* unit, double scale, const Series& ours,
             const Series& plain) {
-  const double a = median(ours.seconds) * scale;
-  const double b = median(plain.seconds) * scale;
-  std::printf("%-28s bridge %8.1f %s   plain Beast %8.1f %s   ratio %.2fx\n", what, a, unit, b,
+  const double a = ours.median_seconds() * scale;
+  const double b = plain.median_seconds() * scale;
+  std::printf("%-30s bridge %8.1f %s   plain Beast %8.1f %s   ratio %.2fx\n", what, a, unit, b,
               unit, a / b);
-  std::printf("%-28s bridge %8.2f        plain Beast %8.2f\n", "  thread switches per message",
-              median(ours.switches) / per_round, median(plain.switches) / per_round);
+  std::printf("  per message, bridge:      %s\n", bench::describe(ours.median_threads()).c_str());
+  std::printf("  per message, plain Beast: %s\n", bench::describe(plain.median_threads()).c_str());
 }
 
 }  // namespace
 
 int main() {
+  const std::string load_at_start = bench::load_average();
   WsTestServer server(WsTestServer::echo());
   BridgeClient bridge(server);
   PlainClient plain(server);
@@ -250,19 +261,19 @@ int main() {
 
   Series bridge_trips, plain_trips, plain_async_trips, bridge_stream, plain_stream;
   for (int round = 0; round < kRounds; ++round) {
-    bridge_trips.add(measure([&] { bridge.round_trips(kRoundTrips); }));
-    plain_trips.add(measure([&] { plain.round_trips(kRoundTrips); }));
-    plain_async_trips.add(measure([&] { plain.async_round_trips(kRoundTrips); }));
-    bridge_stream.add(measure([&] { bridge.stream(kStreamed); }));
-    plain_stream.add(measure([&] { plain.stream(kStreamed); }));
+    bridge_trips.add(measure(kRoundTrips, [&] { bridge.round_trips(kRoundTrips); }));
+    plain_trips.add(measure(kRoundTrips, [&] { plain.round_trips(kRoundTrips); }));
+    plain_async_trips.add(measure(kRoundTrips, [&] { plain.async_round_trips(kRoundTrips); }));
+    bridge_stream.add(measure(kStreamed, [&] { bridge.stream(kStreamed); }));
+    plain_stream.add(measure(kStreamed, [&] { plain.stream(kStreamed); }));
   }
 
   std::printf("WebSocket bridge vs plain Beast client, medians of %d rounds\n", kRounds);
-  report("round trip, 200-byte text:", "us", 1e6 / kRoundTrips, kRoundTrips, bridge_trips,
-         plain_trips);
-  report("  same, plain with async calls", "us", 1e6 / kRoundTrips, kRoundTrips, bridge_trips,
-         plain_async_trips);
+  std::printf("load average: %s at the start, %s at the end\n", load_at_start.c_str(),
+              bench::load_average().c_str());
+  report("round trip, 200-byte text:", "us", 1e6 / kRoundTrips, bridge_trips, plain_trips);
+  report("same, plain with async calls:", "us", 1e6 / kRoundTrips, bridge_trips, plain_async_trips);
   const std::string streamed = std::to_string(kStreamed) + " texts streamed:";
-  report(streamed.c_str(), "ms", 1e3, kStreamed, bridge_stream, plain_stream);
+  report(streamed.c_str(), "ms", 1e3, bridge_stream, plain_stream);
   return 0;
 }

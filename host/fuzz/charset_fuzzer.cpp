@@ -1,5 +1,6 @@
 // The charset decoders as net_fetch uses them: the input is a content-type value, a line
-// break, then the body. The text is always well-formed UTF-8, and so is the answer's JSON.
+// break, then the body. The text is always well-formed UTF-8, and so is the answer's JSON,
+// which is byte for byte what the JSON library writes for the same members.
 // Each decoder is also driven directly, chosen by the first byte.
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "a body decodes to UTF-8");
   const std::string json = vexo::fetch_answer_json(reply);
   check(!nlohmann::json::parse(json, nullptr, false).is_discarded(), "the answer is JSON");
+  nlohmann::ordered_json expected;
+  expected["status"] = reply.status;
+  expected["headers"] = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : vexo::answer_header_map(reply.headers))
+    expected["headers"][name] = value;
+  expected["body"] = vexo::answer_body_text(reply.headers, reply.body);
+  check(json == expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+        "the answer is written as the JSON library writes the same members");
 
   if (auto charset = vexo::mime_charset(content_type)) (void)vexo::encoding_for_label(*charset);
   (void)vexo::encoding_for_label(content_type);

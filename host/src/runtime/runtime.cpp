@@ -1,5 +1,7 @@
 #include "runtime/runtime.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace vexo {
@@ -8,7 +10,11 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
     : guard_(boost::asio::make_work_guard(io_)), blocking_(std::max(1u, blocking_threads)) {
   if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { serve(); });
+  for (unsigned i = 0; i < workers; ++i)
+    workers_.emplace_back([this] {
+      pthread_setname_np(pthread_self(), "vx-runtime");
+      serve();
+    });
 }
 
 Runtime::~Runtime() { shutdown(); }

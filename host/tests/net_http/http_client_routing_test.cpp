@@ -1,11 +1,14 @@
 // Where HttpClient connects: through the resolver hook only, at pinned addresses, or by
 // name through a proxy; and the reply options the transfer commands build on.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "net/doh/doh_state.hpp"
@@ -221,6 +224,65 @@ TEST(HttpClientReplies, RepeatedHeadersKeepTheirOrder) {
   for (const auto& [name, value] : reply->headers)
     if (name == "set-cookie") cookies.push_back(value);
   EXPECT_EQ(cookies, (std::vector<std::string>{"a=1", "b=2"}));
+}
+
+std::string current_thread_name() {
+  char name[32] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
+TEST(HttpClientReplies, SmallAnswersAndFailuresComeOnTheNetworkThreadWhenAsked) {
+  HttpTestServer server([](const HttpTestRequest& request) {
+    return http_reply(200, {}, std::string(request.target == "/large" ? 1000 : 10, 'x'));
+  });
+  auto client = make_client(HttpClientOptions{});
+  struct Case {
+    std::string url;
+    std::optional<std::size_t> quick;
+    bool ok;
+    std::string thread;
+  };
+  const Case cases[] = {
+      {server.url("/small"), 100, true, "vx-http"},
+      {server.url("/exactly"), 10, true, "vx-http"},
+      {server.url("/large"), 100, true, "vx-runtime"},
+      {"http://127.0.0.1:9/refused", 100, false, "vx-http"},
+      {server.url("/small"), std::nullopt, true, "vx-runtime"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto spec = get(c.url);
+    spec.quick_answer_bytes = c.quick;
+    auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+    auto future = promise->get_future();
+    client->send(std::move(spec), [promise](Result<HttpReply> reply) {
+      promise->set_value({reply.ok(), current_thread_name()});
+    });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    auto [ok, thread] = future.get();
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(thread, c.thread);
+  }
+}
+
+TEST(HttpClientReplies, AnAnswerThatThrowsOnTheNetworkThreadLeavesTheClientServing) {
+  HttpTestServer server([](const HttpTestRequest&) { return http_reply(200, {}, "ok"); });
+  auto client = make_client(HttpClientOptions{});
+  auto throwing = get(server.url());
+  throwing.quick_answer_bytes = 100;
+  auto thrown = std::make_shared<std::promise<void>>();
+  client->send(std::move(throwing), [thrown](Result<HttpReply>) {
+    thrown->set_value();
+    throw std::runtime_error("a fault in the answer");
+  });
+  ASSERT_EQ(thrown->get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
+
+  auto next = get(server.url());
+  next.quick_answer_bytes = 100;
+  auto reply = send_and_wait(*client, std::move(next));
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->body, "ok");
 }
 
 TEST(HttpClientLifetime, DestroyingAClientAnswersWhatIsInFlight) {

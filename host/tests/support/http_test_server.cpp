@@ -1,6 +1,7 @@
 #include "support/http_test_server.hpp"
 
 #include <openssl/ssl.h>
+#include <pthread.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -203,7 +204,10 @@ HttpTestServer::HttpTestServer(HttpTestHandler handler, Options options)
   state_->acceptor.listen();
   state_->port = state_->acceptor.local_endpoint().port();
   asio::co_spawn(state_->io, state_->accept_loop(), asio::detached);
-  state_->thread = std::thread([state = state_.get()] { state->io.run(); });
+  state_->thread = std::thread([state = state_.get()] {
+    pthread_setname_np(pthread_self(), "vx-test-http");  // told apart in switch counts
+    state->io.run();
+  });
 }
 
 HttpTestServer::~HttpTestServer() {

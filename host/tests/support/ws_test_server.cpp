@@ -1,6 +1,7 @@
 #include "support/ws_test_server.hpp"
 
 #include <openssl/ssl.h>
+#include <pthread.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -218,7 +219,10 @@ WsTestServer::WsTestServer(Script script, Transport transport, std::string bind_
   acceptor_.listen();
   port_ = acceptor_.local_endpoint().port();
   asio::co_spawn(io_, accept_loop(), asio::detached);
-  thread_ = std::thread([this] { io_.run(); });
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "vx-test-ws");  // told apart in switch counts
+    io_.run();
+  });
 }
 
 WsTestServer::~WsTestServer() {

@@ -1,9 +1,9 @@
 #include "net/http/fetch_answer.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "net/http/http_token.hpp"
+#include "net/http/json_string.hpp"
 #include "net/http/text/encoding.hpp"
 #include "net/http/text/mime_charset.hpp"
 
@@ -36,13 +36,28 @@ std::string answer_body_text(const HttpHeaders& received, std::string_view body)
 }
 
 std::string fetch_answer_json(const HttpReply& reply) {
-  nlohmann::ordered_json headers = nlohmann::ordered_json::object();
-  for (auto& [name, value] : answer_header_map(reply.headers)) headers[name] = value;
-  nlohmann::ordered_json answer;
-  answer["status"] = reply.status;
-  answer["headers"] = std::move(headers);
-  answer["body"] = answer_body_text(reply.headers, reply.body);
-  return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const HttpHeaders headers = answer_header_map(reply.headers);
+  const std::string body = answer_body_text(reply.headers, reply.body);
+  // Room for the text as it mostly comes out: members, quotes and a few escapes.
+  std::size_t room = 48 + body.size() + body.size() / 16;
+  for (const auto& [name, value] : headers) room += name.size() + value.size() + 6;
+  std::string out;
+  out.reserve(room);
+  out += R"({"status":)";
+  out += std::to_string(reply.status);
+  out += R"(,"headers":{)";
+  const char* separator = "";
+  for (const auto& [name, value] : headers) {
+    out += separator;
+    append_json_string(out, name);
+    out += ':';
+    append_json_string(out, value);
+    separator = ",";
+  }
+  out += R"(},"body":)";
+  append_json_string(out, body);
+  out += '}';
+  return out;
 }
 
 }  // namespace vexo

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "fault/contain.hpp"
 #include "net/http/body_buffer.hpp"
 #include "net/http/curl_handles.hpp"
 #include "net/http/http_error.hpp"
@@ -121,6 +123,19 @@ struct Exchange {
     });
   }
   void fail(HttpErrorKind kind) { finish(Error{http_error_text(kind, href)}); }
+
+  // The same, from the network thread: a small answer or a failure is handed over here
+  // when the request allows it. What `done` throws stops here, as a worker would stop it.
+  void finish_on_network_thread(Result<HttpReply> result) {
+    const auto& quick = spec.quick_answer_bytes;
+    if (!quick || (result && result->body.size() > *quick)) return finish(std::move(result));
+    if (finished.exchange(true)) return;
+    auto answer = std::move(done);
+    (void)contain("the answer of an HTTP request", [&] { answer(std::move(result)); });
+  }
+  void fail_on_network_thread(HttpErrorKind kind) {
+    finish_on_network_thread(Error{http_error_text(kind, href)});
+  }
 };
 
 struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
@@ -134,6 +149,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
   // Network thread only.
   std::unordered_map<CURL*, std::shared_ptr<Exchange>> running;
+  // Handles of finished transfers, their options cleared, for the next ones: making a
+  // handle and freeing it again took a sixth of what a small request costs this thread.
+  std::vector<CurlEasy> spare;
 
   ~Impl() {
     {
@@ -242,7 +260,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     auto timeout_ms = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left),
                                  std::chrono::milliseconds(1), kLongestTimeout);
 
-    exchange->easy.reset(curl_easy_init());
+    exchange->easy = take_handle();
     CURL* easy = exchange->easy.get();
     if (!easy) return exchange->fail(HttpErrorKind::builder);
     Exchange* raw = exchange.get();
@@ -268,6 +286,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::on_ssl_ctx);
+    // A handle used again keeps the TLS sessions of its earlier transfers; every transfer
+    // starts without them, as on a new handle, and verifies its peer in full.
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, options.config.get());
 
     // An empty proxy keeps curl from reading the environment on its own.
@@ -321,6 +342,23 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     running.emplace(easy, exchange);
   }
 
+  static constexpr std::size_t kSpareHandles = 64;
+
+  CurlEasy take_handle() {
+    if (spare.empty()) return CurlEasy(curl_easy_init());
+    CurlEasy handle = std::move(spare.back());
+    spare.pop_back();
+    return handle;
+  }
+
+  // Of a handle out of the multi handle: its options go back to their defaults, so that
+  // nothing of this transfer (callbacks, lists, the exchange) reaches the next one.
+  void give_back(CurlEasy handle) {
+    if (!handle || spare.size() >= kSpareHandles) return;
+    curl_easy_reset(handle.get());
+    spare.push_back(std::move(handle));
+  }
+
   void complete(CURL* easy, CURLcode code) {
     auto found = running.find(easy);
     if (found == running.end()) return;
@@ -333,22 +371,23 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     if (code == CURLE_OK &&
         curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect_url) == CURLE_OK && redirect_url)
       next = redirect_url;
-    exchange->easy.reset();
+    give_back(std::move(exchange->easy));
 
     if (code != CURLE_OK && !(exchange->stopped_after_head && code == CURLE_WRITE_ERROR)) {
-      if (code == CURLE_URL_MALFORMAT) return exchange->fail(HttpErrorKind::builder);
+      if (code == CURLE_URL_MALFORMAT)
+        return exchange->fail_on_network_thread(HttpErrorKind::builder);
       if (exchange->body_too_large && exchange->spec.body_limit_text)
-        return exchange->finish(Error{*exchange->spec.body_limit_text});
+        return exchange->finish_on_network_thread(Error{*exchange->spec.body_limit_text});
       if (exchange->body_too_large || exchange->head_done)
-        return exchange->fail(HttpErrorKind::body);
-      return exchange->fail(HttpErrorKind::request);
+        return exchange->fail_on_network_thread(HttpErrorKind::body);
+      return exchange->fail_on_network_thread(HttpErrorKind::request);
     }
 
     if (is_redirect(exchange->head_status) && exchange->has_location && !next.empty()) {
       auto target = http_url::check(next);
       if (target) {
         if (exchange->redirects >= options.max_redirects)
-          return exchange->fail(HttpErrorKind::redirect);
+          return exchange->fail_on_network_thread(HttpErrorKind::redirect);
         follow(*exchange, std::move(target).value());
         return attempt(exchange);
       }
@@ -357,7 +396,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     HttpReply reply = std::move(exchange->reply);
     reply.status = exchange->head_status;
     reply.url = exchange->href;
-    exchange->finish(std::move(reply));
+    exchange->finish_on_network_thread(std::move(reply));
   }
 
   // Prepares the exchange for its next hop the way browsers do: 301 and 302 turn a POST

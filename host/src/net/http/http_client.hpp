@@ -2,7 +2,8 @@
 // An HTTP/1.1 and HTTP/2 client on libcurl's multi interface. Each client owns one multi
 // handle (its connection pool and its table of fixed addresses) and one network thread
 // that drives every transfer of that client; requests reach the thread through a queue.
-// Answers are delivered on the async runtime's workers, never on the network thread.
+// Answers are delivered on the async runtime's workers, or for a request that asks for it
+// (quick_answer_bytes) a small one on the network thread itself.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -53,8 +54,9 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // `done` runs exactly once on a runtime worker: the answer of any status, or the
-  // client's failure text (http_error.hpp).
+  // `done` runs exactly once, on a runtime worker (or, as the request's quick_answer_bytes
+  // allows, on the network thread): the answer of any status, or the client's failure text
+  // (http_error.hpp).
   void send(HttpRequestSpec request, Done done);
 
   struct Impl;

@@ -37,6 +37,11 @@ struct HttpRequestSpec {
   // Told the length of each piece of that body as it arrives. Both run on the client's
   // network thread and must return quickly.
   std::function<void(std::size_t length)> on_body_chunk;
+  // Set: an answer whose body is at most this long, or a failure, found on the client's
+  // network thread is handed to `done` right there, not to a runtime worker: one hand-over
+  // between threads less for a small answer. `done` must then return quickly and must not
+  // block.
+  std::optional<std::size_t> quick_answer_bytes;
 };
 
 struct HttpReply {

@@ -14,6 +14,12 @@
 
 namespace vexo::commands {
 
+namespace {
+// Formatting this much takes a few microseconds, about what a hand-over to another thread
+// costs; a longer body is formatted on a runtime worker, off the thread every request needs.
+constexpr std::size_t kQuickFetchAnswer = 16 * 1024;
+}  // namespace
+
 void net_fetch(Net& net, CommandCall& call) {
   const Responder responder = call.responder;
   auto argument = args::value(call, "request");
@@ -37,6 +43,9 @@ void net_fetch(Net& net, CommandCall& call) {
     constexpr auto kMax = std::uint64_t(std::numeric_limits<std::int64_t>::max());
     spec.timeout = std::chrono::milliseconds(std::int64_t(std::min(*request->timeout_ms, kMax)));
   }
+  // A small answer is formatted and answered on the client's network thread: that takes
+  // less than handing it to a worker would.
+  spec.quick_answer_bytes = kQuickFetchAnswer;
   net.client->send(std::move(spec), [responder](Result<HttpReply> reply) {
     if (!reply) return responder.reject(reply.error());
     responder.resolve_json_text(fetch_answer_json(*reply));

@@ -1,5 +1,7 @@
 #include "net/ws/socket_thread.hpp"
 
+#include <pthread.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <thread>
 
@@ -16,7 +18,10 @@ class SocketThread {
   boost::asio::io_context& io() { return io_; }
 
  private:
-  void run() { io_.run(); }
+  void run() {
+    pthread_setname_np(pthread_self(), "vx-socket");
+    io_.run();
+  }
 
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;

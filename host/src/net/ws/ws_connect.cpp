@@ -48,8 +48,9 @@ class ConnectAnswer {
 
 asio::awaitable<Result<ResolvedAddresses>> resolve(const HostResolver& resolver,
                                                    const std::string& host) {
-  // Only references are captured, the executor comes from the handler (see next_command
-  // in socket_tasks.cpp).
+  // Only references are captured and the executor comes from the handler: with GCC 12 and
+  // this Boost, an executor captured by an awaitable initiation was released once too
+  // often, freeing the executor under its tasks.
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable),
                                           void(Result<ResolvedAddresses>)>(
       [&resolver, &host](auto handler) {
