@@ -60,6 +60,8 @@ describe("updates in the browser build", () => {
     // The check of the browser build offers the reload; the overlay's button carries it out.
     const button = overlay.getByRole("button", { name: "Обновить" });
     await button.waitFor();
+    // The welcome screen behind shows through the overlay's glass: it must have finished coming in.
+    await page.locator('[data-view-phase="shown"] [data-testid="auth-flow"]').waitFor();
     await page.evaluate(() => document.fonts.ready);
     await matchesReference(await page.screenshot({ animations: "disabled", caret: "hide" }), "forced-update");
 
