@@ -112,7 +112,7 @@ describe("the filter and the empty list", () => {
     const risen: string[] = [];
     const animate = vi.fn(function (this: HTMLElement) {
       risen.push(this.querySelector("[data-chat-id]")?.getAttribute("data-chat-id") ?? "");
-      return {} as Animation;
+      return new EventTarget() as Animation;
     });
     Object.defineProperty(HTMLElement.prototype, "animate", { value: animate, configurable: true });
     try {

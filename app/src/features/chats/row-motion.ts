@@ -1,5 +1,6 @@
 import type { DoriSummary } from "@vexo/shared";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { playOnce } from "@/ui/play-once";
 
 // How the rows of the windowed chat list come, move and go. A row is a plain element placed by
 // its transform; the browser animates it (a transition when its place changes, an animation
@@ -23,21 +24,23 @@ function reducedMotion(): boolean {
 }
 
 /** Where the system asks for less motion, a row only fades; it does not travel or shrink. */
-function play(element: HTMLElement, from: Keyframe, to: Keyframe, fill: FillMode) {
-  if (typeof element.animate !== "function") return;
-  const still = reducedMotion();
-  const frames = still ? [{ opacity: from.opacity }, { opacity: to.opacity }] : [from, to];
-  element.animate(frames, { duration: MOVE_MS, easing: MOVE_EASING, fill });
+function frames(from: Keyframe, to: Keyframe): Keyframe[] {
+  return reducedMotion() ? [{ opacity: from.opacity }, { opacity: to.opacity }] : [from, to];
 }
 
 /** A chat new to the list rises into its place. */
 export function riseIn(element: HTMLElement, top: number) {
-  play(element, { opacity: 0, transform: rowTransform(top + 12) }, { opacity: 1, transform: rowTransform(top) }, "none");
+  playOnce(element, frames({ opacity: 0, transform: rowTransform(top + 12) }, { opacity: 1, transform: rowTransform(top) }), {
+    duration: MOVE_MS,
+    easing: MOVE_EASING,
+  });
 }
 
 /** A chat that left the list fades and shrinks where it was, and stays faded until removed. */
 export function fadeOut(element: HTMLElement, top: number) {
-  play(element, { opacity: 1, transform: rowTransform(top) }, { opacity: 0, transform: rowTransform(top, 0.96) }, "forwards");
+  if (typeof element.animate !== "function") return;
+  const to = frames({ opacity: 1, transform: rowTransform(top) }, { opacity: 0, transform: rowTransform(top, 0.96) });
+  element.animate(to, { duration: MOVE_MS, easing: MOVE_EASING, fill: "forwards" });
 }
 
 /**

@@ -2,6 +2,7 @@ import type { Message } from "@vexo/shared";
 import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { formatDayLabel } from "@/lib/format";
 import { describeSystemMessage } from "@/lib/system-message";
+import { playOnce } from "@/ui/play-once";
 import { sameItems, type RowItem } from "./chunks";
 import { DayPill, MessageBubble, SystemPill } from "./MessageBubble";
 import { bubbleData, type RowContext } from "./row-props";
@@ -40,9 +41,9 @@ const RowView = memo(function RowView({ item, ctx, actions, today }: RowViewProp
 
   useLayoutEffect(() => {
     const node = element.current;
-    if (!node || !actions.arrives(row) || typeof node.animate !== "function") return;
+    if (!node || !actions.arrives(row)) return;
     if (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return;
-    node.animate(ARRIVAL, { duration: 240, easing: "cubic-bezier(0, 0, 0.2, 1)" });
+    playOnce(node, ARRIVAL, { duration: 240, easing: "cubic-bezier(0, 0, 0.2, 1)" });
     // Only the row's first appearance counts; later mounts are its block being drawn again.
   }, []);
 

@@ -14,6 +14,7 @@ import { Button } from "@/ui/Button";
 import { CountBadge } from "@/ui/CountBadge";
 import { IconButton } from "@/ui/IconButton";
 import { Spinner } from "@/ui/Spinner";
+import { playOnce } from "@/ui/play-once";
 import { toast } from "@/ui/toast";
 import { chunkRows, holds, type Chunk } from "./chunks";
 import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
@@ -142,7 +143,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
     }
     pendingHighlight.current = null;
     row.scrollIntoView({ behavior: "smooth", block: "center" });
-    row.animate?.(HIGHLIGHT, { duration: 1400, easing: "ease-out" });
+    playOnce(row, HIGHLIGHT, { duration: 1400, easing: "ease-out" });
   }, []);
   const highlight = useCallback(
     (messageId: string) => {

@@ -1,0 +1,18 @@
+/**
+ * Plays a script animation on the element that holds nothing once it ends, and lets go of the
+ * element then. The desktop window's engine keeps every element a script animation ran on, with
+ * its whole subtree, for the life of the page — after it has left the document and after the
+ * animation was cancelled — until the animation's effect is taken away. A message row that rose
+ * in and was later emptied out of the list would otherwise stay in memory for good: some 35 KB
+ * for each arrived row.
+ */
+export function playOnce(element: Element, keyframes: Keyframe[], options: KeyframeAnimationOptions): Animation | undefined {
+  if (typeof element.animate !== "function") return undefined;
+  const animation = element.animate(keyframes, { ...options, fill: "none" });
+  const release = () => {
+    animation.effect = null;
+  };
+  animation.addEventListener("finish", release, { once: true });
+  animation.addEventListener("cancel", release, { once: true });
+  return animation;
+}
