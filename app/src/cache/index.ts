@@ -1,6 +1,7 @@
 export { keys } from "./keys";
 export type { CachedChats, CachedHistory, CachedReceipts, HistoryPage, ReleasedPage } from "./keys";
 export { pageItems, releasedHolds, releasePages, restorePages } from "./history-release";
+export { isChats, isHistory, shareChats, shareHistory, sharing } from "./share-by-id";
 export { sortChats } from "./sort-chats";
 export {
   applyIncomingToDori,

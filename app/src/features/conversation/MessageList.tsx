@@ -21,12 +21,11 @@ import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
 import { jumpStep } from "./jump";
 import { ListChunk, type ListActions } from "./ListChunk";
 import { EmptyHistory, HistoryError, SkeletonBubbles, TypingBubble } from "./ListStates";
-import { nameOf } from "./names";
-import { rowContext } from "./row-props";
 import { buildRowParts, type Row } from "./rows";
 import { useCompanionsDue } from "./use-companions-due";
 import { TYPING_BLOCK, useListWindow } from "./use-list-window";
 import { usePageRelease } from "./use-page-release";
+import { useRowContext } from "./use-row-context";
 
 // Forwarding loads the first time a message is forwarded.
 const ForwardDialog = lazyScreen(() => import("./ForwardDialog").then((module) => module.ForwardDialog));
@@ -61,15 +60,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const now = useNow();
   const today = useMemo(() => new Date(now).setHours(0, 0, 0, 0), [now]);
 
-  // The summary is a new object whenever the chat's line in the list changes (its unread count
-  // once it is read, its last message): the rows follow only the parts of it they show.
-  const peer = summary?.peer;
-  const names = useMemo(() => nameOf(details, me, peer === undefined ? undefined : { peer }), [details, me, peer]);
-  const shown = summary === undefined ? undefined : { type: summary.type, role: summary.role, title: summary.title };
-  const ctx = useMemo(
-    () => rowContext(shown, details, meId, names),
-    [shown?.type, shown?.role, shown?.title, details, meId, names],
-  );
+  const ctx = useRowContext(summary, details, me);
 
   const companionsDue = useCompanionsDue(history.data !== undefined, [detailsQuery, receiptsQuery]);
   const firstPageLoading = history.isPending || companionsDue;

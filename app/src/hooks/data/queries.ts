@@ -1,6 +1,6 @@
 import { PAGE_SIZE_DEFAULT } from "@vexo/shared/constants";
 import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
-import { keys, type CachedChats, type CachedReceipts, type HistoryPage } from "@/cache";
+import { isChats, isHistory, keys, shareChats, shareHistory, sharing, type CachedChats, type CachedReceipts, type HistoryPage } from "@/cache";
 import type { Api } from "@/lib/api";
 import { openEach, openOrBlank, type MessageOpener } from "@/lib/open-message";
 
@@ -8,7 +8,7 @@ import { openEach, openOrBlank, type MessageOpener } from "@/lib/open-message";
 // the same way outside components.
 
 export interface DataDeps {
-  api: Pick<Api, "chats">;
+  api: { chats: Pick<Api["chats"], "list" | "get" | "history" | "receipts"> };
   e2ee: MessageOpener;
 }
 
@@ -32,6 +32,7 @@ export function chatsQuery(deps: DataDeps) {
       );
       return { chats: opened };
     },
+    structuralSharing: sharing(isChats, shareChats),
   });
 }
 
@@ -61,6 +62,7 @@ export function messagesQuery(deps: DataDeps, doriId: string) {
     getNextPageParam: (last: HistoryPage) => last.nextCursor,
     // Realtime events and the catch-up keep it current; age alone never calls for a refetch.
     staleTime: Infinity,
+    structuralSharing: sharing(isHistory, shareHistory),
   });
 }
 
