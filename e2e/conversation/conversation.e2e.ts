@@ -99,6 +99,8 @@ describe("keeping to the newest message", () => {
     await row(page, third.id).waitFor();
     await expect.poll(() => scrollOffset(page)).toBe(0);
     expect(await page.getByRole("button", { name: "К последним сообщениям" }).count()).toBe(0);
+    // The new row rises 12 px into place; where it stands is read once it is there.
+    await page.waitForFunction(() => document.querySelector('[role="log"]')!.getAnimations({ subtree: true }).every((a) => a.playState !== "running"));
     const inView = await page.evaluate((id) => {
       const list = document.querySelector('[role="log"]')!.getBoundingClientRect();
       const r = document.getElementById(`msg-${id}`)!.getBoundingClientRect();

@@ -1,3 +1,4 @@
+import type { Message } from "@vexo/shared";
 import { replaceEqualDeep } from "@tanstack/react-query";
 import type { CachedChats, CachedHistory } from "./keys";
 
@@ -42,7 +43,7 @@ export function shareHistory(old: CachedHistory | undefined, next: CachedHistory
   if (old === undefined || old === next) return next;
   const oldPages = new Set(old.pages);
   const nextPages = new Set(next.pages);
-  let known: Map<string, (typeof next.pages)[number]["items"][number]> | undefined;
+  let known: Map<string, Message> | undefined;
   // A page read again is the old page loaded with the same cursor when it holds the same messages.
   const oldAt = new Map(old.pageParams.map((param, i) => [param, old.pages[i]]));
   const pages = next.pages.map((page, i) => {

@@ -3,8 +3,8 @@
  * element then. The desktop window's engine keeps every element a script animation ran on, with
  * its whole subtree, for the life of the page — after it has left the document and after the
  * animation was cancelled — until the animation's effect is taken away. A message row that rose
- * in and was later emptied out of the list would otherwise stay in memory for good: some 35 KB
- * for each arrived row.
+ * in and was later emptied out of the list would otherwise stay in memory for good (2,000 rows of
+ * eight bubbles added and removed kept 73 MiB; with the effect taken away, 4.6 MiB).
  */
 export function playOnce(element: Element, keyframes: Keyframe[], options: KeyframeAnimationOptions): Animation | undefined {
   if (typeof element.animate !== "function") return undefined;

@@ -39,8 +39,8 @@ export function riseIn(element: HTMLElement, top: number) {
 /** A chat that left the list fades and shrinks where it was, and stays faded until removed. */
 export function fadeOut(element: HTMLElement, top: number) {
   if (typeof element.animate !== "function") return;
-  const to = frames({ opacity: 1, transform: rowTransform(top) }, { opacity: 0, transform: rowTransform(top, 0.96) });
-  element.animate(to, { duration: MOVE_MS, easing: MOVE_EASING, fill: "forwards" });
+  const keyframes = frames({ opacity: 1, transform: rowTransform(top) }, { opacity: 0, transform: rowTransform(top, 0.96) });
+  element.animate(keyframes, { duration: MOVE_MS, easing: MOVE_EASING, fill: "forwards" });
 }
 
 /**
