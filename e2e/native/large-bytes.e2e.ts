@@ -1,9 +1,11 @@
 // Large bytes between the page and the host cross as sealed shared memory through the host's
-// web-process extension instead of the ipc scheme; the page's `invoke` gives the same answers
-// either way. Proven here on the real host: byte answers and bodies on both sides of the size
-// where the shared path starts, held once, the extension's functions out of reach of the
-// page's frames, the memory of a call whose page went away let go, and, without the extension,
-// the same calls answered through the scheme with one word on stderr.
+// web-process extension instead of the ipc scheme, and the host's channel and event messages
+// reach the page through it instead of as scripts; the page sees the same either way. Proven
+// here on the real host: byte answers and bodies on both sides of the size where the shared
+// path starts, held once, the extension's functions out of reach of the page's frames, the
+// memory of a call whose page went away let go, messages whole and in order, and, without the
+// extension, the same calls answered through the scheme and the same messages delivered, with
+// one word on stderr.
 import { createHash } from "node:crypto";
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readlinkSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -120,6 +122,25 @@ async function schemeCalls(host: RunningHost): Promise<unknown> {
 const TICKET_TYPE = "application/vnd.vexo.shared-ticket";
 
 /** The host's process and its web process. */
+/** Texts that a message string or a script literal could spoil: quotes, a line separator, Cyrillic, an emoji. */
+const EVENT_TEXTS = Array.from({ length: 30 }, (_, i) => `№${i} "кавычки" \\ \u2028 😀 </script>`);
+
+/** Emits the texts to the page's own listener and answers what it heard, in the order heard. */
+async function eventsHeard(host: RunningHost): Promise<unknown> {
+  return host.session.executeAsync(
+    `const [texts, done] = arguments;
+     const heard = [];
+     window.__VEXO_IPC__.listen("e2e/heard", (event) => heard.push(event.payload)).then(async (unlisten) => {
+       await Promise.all(texts.map((text) => window.__VEXO_IPC__.emit("e2e/heard", text)));
+       const deadline = Date.now() + 5000;
+       while (heard.length < texts.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+       await unlisten();
+       done(heard);
+     });`,
+    [EVENT_TEXTS],
+  );
+}
+
 function processesOf(host: RunningHost, binary = hostBinary()): { host: number; web: number } {
   const [root] = hostPids(binary, host.runtimeDir);
   if (root === undefined) throw new Error("the host process was not found");
@@ -228,6 +249,10 @@ describe("large bytes through the extension", () => {
     expect(answer).toEqual({ error: "Command no_such_command not found" });
   });
 
+  it("hands channel and event messages to the page through it, whole and in order", async () => {
+    expect(await eventsHeard(host)).toEqual(EVENT_TEXTS);
+  });
+
   it("keeps the extension's functions from the page's own scripts and from every frame", async () => {
     const seen = await host.session.executeAsync(
       `const done = arguments[0];
@@ -315,6 +340,7 @@ describe("without the extension", () => {
           { command: "net_download", body: "json", answer: "application/octet-stream" },
           { command: "net_upload", body: size, answer: "application/json" },
         ]);
+        expect(await eventsHeard(host)).toEqual(EVENT_TEXTS);
         await host.session.execute("location.reload();");
         await new Promise((done) => setTimeout(done, 300));
         await waitForBridge(host.session);

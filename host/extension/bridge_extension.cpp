@@ -1,6 +1,7 @@
 // The host's web-process extension: gives the page's bridge, in the main frame of the app
 // origin only, two functions that move large bytes to and from the host as sealed memory
-// files passed with the engine's user messages, instead of through the ipc:// scheme.
+// files passed with the engine's user messages, instead of through the ipc:// scheme; and
+// hands the host's channel and event messages to the bridge's delivery function.
 //
 //   call(command, headers, body, done)  body: an ArrayBuffer or a view of one
 //   take(headers, ticket, done)         a byte answer the host holds for a scheme call
@@ -300,6 +301,37 @@ void js_take(JSCValue* headers, JSCValue* ticket, JSCValue* done, gpointer data)
     jsc_context_throw(context, "IPC call failed: the page is gone");
 }
 
+// A channel or event message from the host, for the document the page's bridge named. Passed as
+// a value to the bridge's function: a script per message would be one more program for the
+// engine to compile and keep.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::string_view(webkit_user_message_get_name(message)) != wire::kDeliverMessage)
+    return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kDeliverFormat))) return TRUE;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!frame || origin_of(webkit_frame_get_uri(frame)) != wire::kPageOrigin) return TRUE;
+  const char* name = nullptr;
+  guint32 channel = 0;
+  const char* text = nullptr;
+  g_variant_get(params, "(&su&s)", &name, &channel, &text);
+  Ref<JSCContext> context(webkit_frame_get_js_context(frame));
+  Ref<JSCValue> global(jsc_context_get_global_object(context.get()));
+  Ref<JSCValue> deliver(jsc_value_object_get_property(global.get(), wire::kDeliverGlobal));
+  if (!jsc_value_is_function(deliver.get())) return TRUE;
+  Ref<JSCValue> result(jsc_value_function_call(deliver.get(), G_TYPE_STRING, name, G_TYPE_UINT,
+                                               channel, G_TYPE_STRING, text, G_TYPE_NONE));
+  // The bridge's function keeps what a channel throws to itself.
+  if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+}
+
 void free_home(gpointer data) { std::unique_ptr<Home>(static_cast<Home*>(data)); }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -331,6 +363,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   the_extension = extension;
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   // Tells the host the extension is in place; without this it says so and keeps to the scheme.
   webkit_web_extension_send_message_to_context(
       extension, webkit_user_message_new(wire::kReadyMessage, nullptr), nullptr, nullptr, nullptr);

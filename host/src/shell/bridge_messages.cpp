@@ -296,6 +296,18 @@ void large_bytes_page_loaded(Shell& shell) {
   tell_fallback(large, "the web process extension in " + large.extension_dir + " did not load");
 }
 
+bool hand_over_through_extension(Shell& shell, WebKitWebView* view, const std::string& page,
+                                 std::uint32_t channel, const std::string& message) {
+  if (!view || !shell.large_bytes().ready) return false;
+  if (!g_utf8_validate(page.data(), gssize(page.size()), nullptr) ||
+      !g_utf8_validate(message.data(), gssize(message.size()), nullptr))
+    return false;
+  GVariant* params = g_variant_new(wire::kDeliverFormat, page.c_str(), channel, message.c_str());
+  webkit_web_view_send_message_to_page(view, webkit_user_message_new(wire::kDeliverMessage, params),
+                                       nullptr, nullptr, nullptr);
+  return true;
+}
+
 HoldingPlace holding_place(Shell& shell, const Headers& call_headers) {
   HoldingPlace place;
   if (!find_header(call_headers, wire::kAcceptsHeader)) return place;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "command/responder.hpp"
 #include "shell/held_answers.hpp"
@@ -29,6 +30,12 @@ void listen_for_large_bytes(Shell& shell, WebKitWebView* view);
 // The app's page has loaded: when the extension never said it is in place, says once that
 // the page keeps to the scheme.
 void large_bytes_page_loaded(Shell& shell);
+
+// Main thread. Hands one channel or event message to the page through the extension once it is
+// in place in the web process; false when it is not, or the text cannot travel as a message
+// string (not UTF-8), and the message must go as a script.
+bool hand_over_through_extension(Shell& shell, WebKitWebView* view, const std::string& page,
+                                 std::uint32_t channel, const std::string& message);
 
 // Where a scheme call's large byte answer may be held: only when the call said its bridge can
 // take one and the path is on.

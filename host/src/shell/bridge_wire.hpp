@@ -10,6 +10,9 @@
 //   call  (s command, s origin, s headers as JSON, t body size, h body)  body -1: none
 //   take  (s origin, s headers as JSON, s ticket)
 //   reply (u status, s content type, ay inline body, t shared size, h shared body)
+// The host hands channel and event messages to the page the same way, without a reply:
+//   deliver (s page name, u channel, s message)
+// which the extension passes to the bridge's delivery function in the app origin's main frame.
 // The origin is the calling frame's, as the extension sees it; the headers carry the launch
 // key and the page's name as on the scheme. A byte answer of a scheme call that said it can
 // take one (x-vexo-shared) comes back as a ticket, which the bridge takes.
@@ -21,8 +24,10 @@ namespace vexo::shell::wire {
 inline constexpr const char* kCallMessage = "vexo-bridge.call";
 inline constexpr const char* kTakeMessage = "vexo-bridge.take";
 inline constexpr const char* kReadyMessage = "vexo-bridge.ready";
+inline constexpr const char* kDeliverMessage = "vexo-bridge.deliver";
 inline constexpr const char* kCallFormat = "(sssth)";
 inline constexpr const char* kTakeFormat = "(sss)";
+inline constexpr const char* kDeliverFormat = "(sus)";
 inline constexpr const char* kReplyFormat = "(usayth)";
 // The same, for building and reading it with the inline body as one value.
 inline constexpr const char* kReplyValues = "(us@ayth)";
@@ -41,5 +46,8 @@ inline constexpr std::size_t kSharedFrom = 64 * 1024;
 
 // The global the extension leaves for the bridge, which takes it away before the page runs.
 inline constexpr const char* kPageGlobal = "__VEXO_SHARED__";
+
+// The bridge's delivery function, on the page's window.
+inline constexpr const char* kDeliverGlobal = "__VEXO_IPC_DELIVER__";
 
 }  // namespace vexo::shell::wire

@@ -18,8 +18,8 @@ namespace vexo::shell {
 
 struct LargeBytes {
   std::string extension_dir;  // empty: the shared path is off
-  bool ready = false;         // the extension said it is in place in the web process
-  bool told = false;          // the fallback has been said on stderr
+  bool ready = false;  // the extension said it is in place: channel messages also go through it
+  bool told = false;   // the fallback has been said on stderr
   std::size_t threshold = 0;  // from the choice
   std::shared_ptr<HeldAnswers> held = std::make_shared<HeldAnswers>();
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "shell/bridge_wire.hpp"
+
 namespace vexo::shell {
 
 namespace {
@@ -29,14 +31,18 @@ void PageLink::close() { generation_.store(kClosed, std::memory_order_release); 
 
 void PageLink::deliver(std::uint64_t generation, const std::string& page, std::uint32_t channel,
                        const std::string& message) {
-  if (!is_current(generation) || generation == kClosed || !evaluate_) return;
-  evaluate_(delivery_script(page, channel, message));
+  if (!is_current(generation) || generation == kClosed) return;
+  // Each script is a program of its own for the engine to compile and keep in its code cache;
+  // a busy chat hands over thousands of them, so they go as scripts only where they must.
+  if (hand_over_ && hand_over_(page, channel, message)) return;
+  if (evaluate_) evaluate_(delivery_script(page, channel, message));
 }
 
 std::string delivery_script(const std::string& page, std::uint32_t channel,
                             const std::string& message) {
-  return "window.__VEXO_IPC_DELIVER__&&window.__VEXO_IPC_DELIVER__(" + js_string(page) + "," +
-         std::to_string(channel) + "," + js_string(message) + ");";
+  const std::string function = std::string("window.") + wire::kDeliverGlobal;
+  return function + "&&" + function + "(" + js_string(page) + "," + std::to_string(channel) + "," +
+         js_string(message) + ");";
 }
 
 PageChannel::PageChannel(std::shared_ptr<PageLink> link, std::uint64_t generation, std::string page,

@@ -19,6 +19,10 @@ class PageLink {
  public:
   // Runs a script in the current document of the window (main thread).
   using Evaluate = std::function<void(const std::string& script)>;
+  // Hands one message straight to the document's delivery function, without a script of its
+  // own; false when it cannot, and the message then goes as a script (main thread).
+  using HandOver = std::function<bool(const std::string& page, std::uint32_t channel,
+                                      const std::string& message)>;
 
   PageLink(MainQueue& main, Evaluate evaluate);
 
@@ -26,6 +30,9 @@ class PageLink {
   std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
   bool is_current(std::uint64_t generation) const { return this->generation() == generation; }
   MainQueue& main() { return main_; }
+
+  // Main thread: from now on messages are handed over this way where it can.
+  void hand_over_with(HandOver hand_over) { hand_over_ = std::move(hand_over); }
 
   // Main thread: a new document was committed, or the window is gone for good.
   std::uint64_t begin_new_page();
@@ -39,6 +46,7 @@ class PageLink {
  private:
   MainQueue& main_;
   Evaluate evaluate_;
+  HandOver hand_over_;
   std::atomic<std::uint64_t> generation_{1};
 };
 

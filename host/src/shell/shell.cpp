@@ -14,6 +14,7 @@
 #include "net/net.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/bridge_messages.hpp"
 #include "shell/csp_header.hpp"
 #include "shell/engine_setup.hpp"
 #include "shell/main_queue.hpp"
@@ -301,6 +302,11 @@ Result<ShellBuilder::Built> ShellBuilder::build(std::unique_ptr<config::AppConfi
   bool automation = parts->launch.automation;
 
   auto shell = std::make_unique<Shell>(std::move(parts));
+  raw_parts->page->hand_over_with([shell = shell.get(), raw_parts](const std::string& page,
+                                                                   std::uint32_t channel,
+                                                                   const std::string& message) {
+    return hand_over_through_extension(*shell, raw_parts->web.view, page, channel, message);
+  });
   auto web = create_web_view(*shell, automation, rendering);
   if (!web) return fail(web.error());
   raw_parts->web = std::move(web).value();

@@ -66,6 +66,36 @@ TEST_F(Fixture, AChannelDeliversInOrderUntilItsPageIsReplaced) {
   EXPECT_EQ(scripts.size(), 3u);
 }
 
+TEST_F(Fixture, MessagesGoStraightToThePageWhereTheyCanAndAsScriptsWhereNot) {
+  // The way straight to the page refuses every third message: those go as scripts, and the
+  // page still hears every message once, in the order sent.
+  std::vector<std::string> heard;
+  int offered = 0;
+  link->hand_over_with(
+      [&](const std::string& page, std::uint32_t channel, const std::string& message) {
+        EXPECT_EQ(page, "page-1");
+        EXPECT_EQ(channel, 4u);
+        if (++offered % 3 == 0) return false;
+        heard.push_back(message);
+        return true;
+      });
+  auto channel = channel_resolver(link, link->generation(), "page-1")("__CHANNEL__:4");
+  ASSERT_NE(channel, nullptr);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(channel->send(std::to_string(i)));
+  ASSERT_TRUE(pump_until([&] { return heard.size() + scripts.size() == 9; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"0", "1", "3", "4", "6", "7"}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{delivery_script("page-1", 4, "2"),
+                                               delivery_script("page-1", 4, "5"),
+                                               delivery_script("page-1", 4, "8")}));
+
+  // A message for a page that has gone is offered to neither.
+  EXPECT_TRUE(channel->send("late"));
+  link->begin_new_page();
+  pump_until([] { return false; });
+  EXPECT_EQ(offered, 9);
+  EXPECT_EQ(scripts.size(), 3u);
+}
+
 TEST_F(Fixture, AClosedWindowEndsEveryChannel) {
   auto channel = channel_resolver(link, link->generation(), "p")("__CHANNEL__:1");
   link->close();
