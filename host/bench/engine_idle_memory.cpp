@@ -71,6 +71,7 @@ struct Bench {
   const char* stage = "loading the page";
   guint progress = 0;
   int status = 1;
+  bool finished = false;
 };
 
 template <class T>
@@ -101,7 +102,10 @@ std::optional<Options> options_from_environment() {
   return Options{int(*messages), *rate, unsigned(*idle), unsigned(*live)};
 }
 
+// The first outcome stands: a failure reported while the loop winds down changes nothing.
 void finish(Bench& bench, int status) {
+  if (bench.finished) return;
+  bench.finished = true;
   bench.status = status;
   if (bench.progress) g_source_remove(bench.progress);
   bench.progress = 0;
@@ -109,6 +113,7 @@ void finish(Bench& bench, int status) {
 }
 
 void fail(Bench& bench, const std::string& what) {
+  if (bench.finished) return;
   std::fprintf(stderr, "engine_idle_memory_bench: %s: %s\n", bench.stage, what.c_str());
   finish(bench, 1);
 }
