@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "shell/engine_setup.hpp"
@@ -17,8 +18,11 @@ struct EngineWindow {
   WebKitWebView* view = nullptr;
 };
 
-// Starts GTK as the host does; call before anything else of GTK.
-inline EngineWindow open_engine_window(int* argc, char*** argv, const char* name) {
+// Starts GTK as the host does; call before anything else of GTK. `prepare`, when given, sets up
+// the context before its view exists: what must be in place before the engine starts a process,
+// such as the sandbox's paths.
+inline EngineWindow open_engine_window(int* argc, char*** argv, const char* name,
+                                       const std::function<void(WebKitWebContext*)>& prepare = {}) {
   using namespace vexo::shell;
   const Rendering rendering = rendering_for_this_machine();
   prepare_rendering(rendering);
@@ -31,6 +35,7 @@ inline EngineWindow open_engine_window(int* argc, char*** argv, const char* name
   EngineWindow parts;
   parts.context = webkit_web_context_new_with_website_data_manager(manager);
   confine_web_process(parts.context);
+  if (prepare) prepare(parts.context);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_media_stream(settings, TRUE);
