@@ -146,9 +146,9 @@ void answered(GObject* view, GAsyncResult* result, gpointer data) {
 
 // Runs `body` in the page's main world, where its functions and the extension's are.
 void call_page(Bench& bench, const char* body, GVariant* arguments, Answer answer) {
-  webkit_web_view_call_async_javascript_function(bench.engine.view, body, -1, arguments, nullptr,
-                                                 nullptr, nullptr, answered,
-                                                 new Call{&bench, answer});
+  webkit_web_view_call_async_javascript_function(
+      bench.engine.view, body, -1, arguments, nullptr, nullptr, nullptr, answered,
+      std::make_unique<Call>(Call{&bench, answer}).release());
 }
 
 double number_of(JSCValue* object, const char* name) {

@@ -60,7 +60,7 @@ char* heap_statistics(gpointer data) {
   return g_strdup(text.c_str());
 }
 
-void free_page_id(gpointer data) { delete static_cast<guint64*>(data); }
+void free_page_id(gpointer data) { std::unique_ptr<guint64>(static_cast<guint64*>(data)); }
 
 void define(JSCContext* context, const char* name, GCallback callback, guint64 page_id,
             GType returns) {

@@ -1,5 +1,6 @@
 import type { Message } from "@vexo/shared";
 import { replaceEqualDeep } from "@tanstack/react-query";
+import { sameList } from "@/lib/same-list";
 import type { CachedChats, CachedHistory } from "./keys";
 
 // The query cache keeps what did not change as the objects it already held, so the list rows
@@ -31,8 +32,6 @@ const byId = <T extends WithId>(entries: Iterable<T>) => {
   for (const entry of entries) map.set(entry.id, entry);
   return map;
 };
-
-const sameList = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
 
 /**
  * A chat's history as the cache keeps it: pages the cache already held stay as they are, and in

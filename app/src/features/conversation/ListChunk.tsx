@@ -3,7 +3,8 @@ import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { formatDayLabel } from "@/lib/format";
 import { describeSystemMessage } from "@/lib/system-message";
 import { playOnce } from "@/ui/play-once";
-import { sameItems, type RowItem } from "./chunks";
+import { sameList } from "@/lib/same-list";
+import type { RowItem } from "./chunks";
 import { DayPill, MessageBubble, SystemPill } from "./MessageBubble";
 import { bubbleData, type RowContext } from "./row-props";
 import type { Row } from "./rows";
@@ -105,5 +106,5 @@ export const ListChunk = memo(
     a.drawn === b.drawn &&
     a.height === b.height &&
     a.track === b.track &&
-    sameItems(a.items, b.items),
+    sameList(a.items, b.items),
 );

@@ -86,7 +86,3 @@ export function holds(chunk: Chunk, messageId: string): boolean {
   return ends !== undefined && messageId <= ends.newest.id && messageId >= ends.oldest.id;
 }
 
-/** Whether two lists hold the same items in the same order. */
-export function sameItems(a: readonly RowItem[], b: readonly RowItem[]): boolean {
-  return a === b || (a.length === b.length && a.every((item, i) => item === b[i]));
-}

@@ -1,6 +1,7 @@
 import type { Message, Receipt } from "@vexo/shared";
 import { messageStatusOf, type HistoryPage } from "@/cache";
 import type { OutboxItem } from "@/db";
+import { sameList } from "@/lib/same-list";
 import type { DeliveryState } from "./bubble-model";
 
 /** The largest gap between two messages of one sender that still groups them. */
@@ -78,8 +79,6 @@ function hiddenIn(page: HistoryPage, unsent: ReadonlySet<string>): string[] {
   for (const message of page.items) if (unsent.has(message.clientMsgId)) hidden.push(message.clientMsgId);
   return hidden;
 }
-
-const sameList = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
 
 function pageRows(
   page: HistoryPage,
