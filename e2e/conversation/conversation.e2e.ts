@@ -326,6 +326,26 @@ describe("what a row shows", () => {
     await row(borisPage, stored!.id).getByText("секрет").waitFor();
   });
 
+  it("keeps an own row's element when its acknowledgement comes, and only its state changes", async () => {
+    const { anna, boris } = people();
+    const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Своё" }).id;
+    const page = await pageOf(annaBrowser, anna.id);
+    await openChat(page, chat);
+    await page.getByText("Сообщений пока нет").waitFor();
+    server.control.delay("ws:message.send", 1_000);
+    const clientMsgId = await page.evaluate((d) => window.conversationPage.send(d, "на месте"), chat);
+    const pending = row(page, clientMsgId);
+    await pending.getByText("на месте").waitFor();
+    await pending.evaluate((element) => element.setAttribute("data-drawn-before-ack", ""));
+    await expect.poll(() => page.evaluate(() => window.conversationPage.outbox())).toEqual([]);
+    const stored = server.control.storedMessages(chat).find((message) => message.clientMsgId === clientMsgId);
+    const sent = row(page, stored!.id);
+    await sent.locator('[data-status]:not([data-status="pending"])').first().waitFor();
+    // The same element, not a new one drawn under the server's id.
+    expect(await sent.getAttribute("data-drawn-before-ack")).toBe("");
+    expect(await log(page).locator("[data-message-row]").count()).toBe(1);
+  });
+
   it("gives a channel post the outbox gave up on no state and the usual menu, whose delete discards it", async () => {
     const { anna, boris } = people();
     const channel = server.control.seedChat({ type: "channel", ownerId: anna.id, memberIds: [boris.id], title: "Канал" }).id;

@@ -56,7 +56,7 @@ const RowView = memo(function RowView({ item, ctx, actions, today }: RowViewProp
       onForward: () => actions.forward(message),
       onReact: (emoji: string, on: boolean) => actions.react(message, emoji, on),
       onJump: (id: string) => actions.jump(id),
-      ...(row.outbox ? { onRetry: () => actions.retry(row.key) } : {}),
+      ...(row.outbox ? { onRetry: () => actions.retry(row.message.clientMsgId) } : {}),
     }),
     [actions, message, row],
   );

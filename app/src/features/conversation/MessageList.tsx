@@ -154,7 +154,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
       edit: (message) => useUi.getState().setEditing(doriId, message),
       remove: (row: Row) => {
         const { api, outbox: queue } = services();
-        const done = row.outbox ? queue.discard(row.key) : api.messages.remove(row.message.id);
+        const done = row.outbox ? queue.discard(row.message.clientMsgId) : api.messages.remove(row.message.id);
         // The message turns into "deleted" when the server's event says so, on every device alike.
         done.catch((error: unknown) => toast(humanError(error), "error"));
       },

@@ -4,7 +4,7 @@ import { DORI, ME, PEER, freshClient, msg, withHistory } from "@/cache/cache-fix
 import { keys, releasePages, type CachedHistory } from "@/cache";
 import type { OutboxItem } from "@/db";
 import { chunkRows, holds, NEWEST_CHUNK } from "./chunks";
-import { buildRowParts, buildRows, GROUP_GAP_MS, rowFlags, type Row } from "./rows";
+import { buildRowParts, buildRows, GROUP_GAP_MS, ownRowKey, rowFlags, type Row } from "./rows";
 
 const item = (n: number, over: Partial<OutboxItem> = {}): OutboxItem => ({
   clientMsgId: `02900000-0000-7000-8000-${String(n).padStart(12, "0")}`,
@@ -16,6 +16,7 @@ const item = (n: number, over: Partial<OutboxItem> = {}): OutboxItem => ({
 });
 
 const keysOf = (rows: Row[]) => rows.map((r) => r.key);
+const queuedKey = (n: number) => ownRowKey(item(n).clientMsgId);
 
 describe("rows from the outbox and the history pages", () => {
   const page = (items: Message[], nextCursor: string | null = null) => ({ items, nextCursor });
@@ -28,7 +29,7 @@ describe("rows from the outbox and the history pages", () => {
       receipts: [],
       meId: ME,
     });
-    expect(keysOf(rows)).toEqual([item(3).clientMsgId, item(2).clientMsgId, item(1).clientMsgId, msg(2).id, msg(1).id]);
+    expect(keysOf(rows)).toEqual([queuedKey(3), queuedKey(2), queuedKey(1), msg(2).id, msg(1).id]);
     expect(rows.map((r) => [r.status, r.outbox])).toEqual([
       ["failed", true],
       ["pending", true],
@@ -36,9 +37,11 @@ describe("rows from the outbox and the history pages", () => {
       [undefined, false],
       [undefined, false],
     ]);
-    // Once acknowledged the item leaves the outbox, and the history's copy takes its place.
+    // Once acknowledged the item leaves the outbox, and the history's copy takes its place under
+    // the same key, so the list keeps the row's element instead of drawing it anew.
     const after = buildRows({ outbox: [item(1), item(3, { status: "failed" })], pages: [page([sent, msg(2)])], receipts: [], meId: ME });
-    expect(keysOf(after)).toEqual([item(3).clientMsgId, item(1).clientMsgId, sent.id, msg(2).id]);
+    expect(keysOf(after)).toEqual([queuedKey(3), queuedKey(1), queuedKey(2), msg(2).id]);
+    expect(after[2]).toMatchObject({ message: sent, outbox: false });
     expect(after.filter((r) => r.message.clientMsgId === item(2).clientMsgId)).toHaveLength(1);
   });
 
@@ -94,8 +97,8 @@ describe("rows from the outbox and the history pages", () => {
     // Its copy on an older page hides while the item is queued again, and comes back after.
     const queued = buildRowParts({ outbox: [item(7)], pages, receipts: read, meId: ME });
     expect(keysOf(queued[1]!)).toEqual([msg(1).id]);
-    expect(keysOf(queued[0]!)).toEqual([item(7).clientMsgId, msg(3).id]);
-    expect(keysOf(buildRowParts({ outbox: [], pages, receipts: read, meId: ME })[1]!)).toEqual([own.id, msg(1).id]);
+    expect(keysOf(queued[0]!)).toEqual([queuedKey(7), msg(3).id]);
+    expect(keysOf(buildRowParts({ outbox: [], pages, receipts: read, meId: ME })[1]!)).toEqual([queuedKey(7), msg(1).id]);
   });
 
   it("a new receipt rebuilds only the rows whose state it moves, and leaves other pages as they were", () => {

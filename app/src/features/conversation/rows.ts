@@ -9,7 +9,10 @@ export const GROUP_GAP_MS = 300_000;
 
 /** One entry of the message list: a loaded message, or a message still in the outbox. */
 export interface Row {
-  /** The message id, or the `clientMsgId` of an outbox row. */
+  /**
+   * The message id; for the user's own messages, sent or still in the outbox, their `clientMsgId`
+   * under its own prefix, so that the row keeps its element when the acknowledgement comes.
+   */
   key: string;
   message: Message;
   status?: DeliveryState;
@@ -17,6 +20,9 @@ export interface Row {
 }
 
 const drawn = new WeakMap<OutboxItem, Message>();
+
+/** The key of a row of the user's own message, the same before and after it is sent. */
+export const ownRowKey = (clientMsgId: string) => `own:${clientMsgId}`;
 
 /** An unsent message drawn as the user's own text message; the same object while the item is. */
 export function outboxMessage(item: OutboxItem, meId: string): Message {
@@ -109,7 +115,7 @@ function pageRows(
       continue;
     }
     changed = true;
-    const row: Row = { key: message.id, message, outbox: false };
+    const row: Row = { key: own ? ownRowKey(message.clientMsgId) : message.id, message, outbox: false };
     if (own) row.status = status;
     rows.push(row);
   }
@@ -122,7 +128,7 @@ function outboxRow(item: OutboxItem, meId: string): Row {
   const message = outboxMessage(item, meId);
   const known = builtOutbox.get(item);
   if (known && known.message === message) return known;
-  const row: Row = { key: item.clientMsgId, message, status: item.status === "failed" ? "failed" : "pending", outbox: true };
+  const row: Row = { key: ownRowKey(item.clientMsgId), message, status: item.status === "failed" ? "failed" : "pending", outbox: true };
   builtOutbox.set(item, row);
   return row;
 }
