@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 add_library(vexo-bridge MODULE ${CMAKE_CURRENT_SOURCE_DIR}/extension/bridge_extension.cpp
+                               ${CMAKE_CURRENT_SOURCE_DIR}/extension/paced_collection.cpp
+                               ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/collection_pacer.cpp
                                ${CMAKE_CURRENT_SOURCE_DIR}/src/shared_memory/sealed_file.cpp)
 target_include_directories(vexo-bridge PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(vexo-bridge PRIVATE -Wall -Wextra -Wno-unused-parameter)

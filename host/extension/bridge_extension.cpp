@@ -1,7 +1,8 @@
 // The host's web-process extension: gives the page's bridge, in the main frame of the app
 // origin only, two functions that move large bytes to and from the host as sealed memory
 // files passed with the engine's user messages, instead of through the ipc:// scheme; and
-// hands the host's channel and event messages to the bridge's delivery function.
+// hands the host's channel and event messages to the bridge's delivery function, pacing full
+// collections of the page's script heap by them (paced_collection.hpp).
 //
 //   call(command, headers, body, done)  body: an ArrayBuffer or a view of one
 //   take(headers, ticket, done)         a byte answer the host holds for a scheme call
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "paced_collection.hpp"
 #include "shared_memory/sealed_file.hpp"
 #include "shell/bridge_wire.hpp"
 
@@ -325,6 +327,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
                                                channel, G_TYPE_STRING, text, G_TYPE_NONE));
   // The bridge's function keeps what a channel throws to itself.
   if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
+  vexo::extension::note_delivery(the_extension, page);
   return TRUE;
 }
 
