@@ -154,6 +154,41 @@ describe("jumping to a message", () => {
     expect(await toasts(page)).toEqual([]);
   });
 
+  it("lets nothing keep the messages of a page it let go of", { timeout: 120_000 }, async () => {
+    const { anna, boris } = people();
+    const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Отпущенные" }).id;
+    const ids = server.control.seedHistory(chat, [boris.id], 12 * 50);
+    const page = await pageOf(annaBrowser, anna.id);
+    const asked = historyRequests(page, chat);
+    await openChat(page, chat, ids.at(-1));
+    // Drawn on the way up, then far below the reader: the newest pages are let go of.
+    await expect
+      .poll(
+        async () => {
+          await page.evaluate((d) => window.conversationPage.watchMessages(d), chat);
+          await scrollTo(page, -1e7);
+          return asked.length;
+        },
+        { timeout: 60_000, interval: 250 },
+      )
+      .toBe(12);
+    expect(await page.evaluate((d) => window.conversationPage.watchMessages(d), chat)).toBe(12 * 50);
+    await expect.poll(async () => (await page.evaluate((d) => window.conversationPage.heldOfReleased(d), chat)).released).toBeGreaterThan(0);
+    // After a full collection, no more than one page's messages may still be reachable (what
+    // was answered last may hold the page let go of most recently); the blocks drawn for the
+    // pages used to keep every one of them.
+    const cdp = await page.context().newCDPSession(page);
+    await expect
+      .poll(
+        async () => {
+          await cdp.send("HeapProfiler.collectGarbage");
+          return (await page.evaluate((d) => window.conversationPage.heldOfReleased(d), chat)).held.length;
+        },
+        { timeout: 10_000, interval: 500 },
+      )
+      .toBeLessThanOrEqual(50);
+  });
+
   it("ends with a toast when the history runs out before the message", async () => {
     const { anna, boris } = people();
     const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Короткая" }).id;

@@ -4,6 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { createRoot } from "react-dom/client";
 import type { ConversationPageConfig } from "../support/conversation-window";
+import { keys, type CachedHistory } from "@/cache";
 import { createQueryClient } from "@/lib/query-client";
 import { Conversation, NoDoriSelected } from "@/features/conversation";
 import { createServices, services } from "@/lib/services";
@@ -29,6 +30,8 @@ function Shell() {
     </div>
   );
 }
+
+const watched = new Map<string, WeakRef<object>>();
 
 window.conversationPage = {
   async start(config: ConversationPageConfig) {
@@ -60,5 +63,18 @@ window.conversationPage = {
   outbox: () => useOutbox.getState().items.map(({ clientMsgId, status }) => ({ clientMsgId, status })),
   realtime: () => useRealtime.getState().status,
   toasts: () => useToasts.getState().toasts.map((t) => t.message),
+  watchMessages: (doriId) => {
+    const history = services().queryClient.getQueryData<CachedHistory>(keys.messages(doriId));
+    for (const message of (history?.pages ?? []).flatMap((page) => page.items)) {
+      if (!watched.has(message.id)) watched.set(message.id, new WeakRef(message));
+    }
+    return watched.size;
+  },
+  heldOfReleased: (doriId) => {
+    const history = services().queryClient.getQueryData<CachedHistory>(keys.messages(doriId));
+    const ranges = (history?.pages ?? []).flatMap((page) => (page.released ? [page.released] : []));
+    const inside = (id: string) => ranges.some((r) => id < r.newest.id && id > r.oldest.id);
+    return { released: ranges.length, held: [...watched].filter(([id, ref]) => inside(id) && ref.deref() !== undefined).map(([id]) => id) };
+  },
 };
 window.conversationReady = true;

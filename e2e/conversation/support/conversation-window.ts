@@ -19,6 +19,10 @@ export interface ConversationPage {
   outbox(): { clientMsgId: string; status: string }[];
   realtime(): string;
   toasts(): string[];
+  /** Watches, weakly, every message the chat's cache holds now too; answers how many are watched. */
+  watchMessages(doriId: string): number;
+  /** How many pages are let go of, and the watched messages inside them, short of their ends, still reachable. */
+  heldOfReleased(doriId: string): { released: number; held: string[] };
 }
 
 declare global {

@@ -278,7 +278,9 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
           <>
             {chunks.map((chunk) => (
               <ListChunk
-                key={chunk.key}
+                // A block whose page is let go of is mounted anew: the component's previous
+                // props, which React keeps beside the current ones, would still hold its rows.
+                key={chunk.released === undefined ? chunk.key : `${chunk.key}:released`}
                 items={chunk.items}
                 ctx={ctx}
                 actions={actions}
