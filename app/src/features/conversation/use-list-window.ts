@@ -1,5 +1,6 @@
 import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { NEWEST_CHUNK } from "./chunks";
+import { farAfter } from "./far-blocks";
 
 /** Blocks this far above or below the visible part keep their rows drawn. */
 const DRAWN_MARGIN = "1600px 0px 1600px 0px";
@@ -45,19 +46,13 @@ export function useListWindow(scroller: RefObject<HTMLElement>, awayFromBottom: 
     if (!root || typeof IntersectionObserver === "undefined" || typeof ResizeObserver === "undefined") return;
     const near = new IntersectionObserver(
       (entries) => {
-        setFar((previous) => {
-          let next: Set<string> | null = null;
-          for (const entry of entries) {
-            const key = (entry.target as HTMLElement).dataset.block!;
-            if (entry.isIntersecting === previous.has(key)) {
-              next ??= new Set(previous);
-              if (entry.isIntersecting) next.delete(key);
-              else next.add(key);
-            }
-          }
-          return next ?? previous;
-        });
-        if (entries.some((e) => e.isIntersecting && (e.target as HTMLElement).dataset.block === keptRef.current)) {
+        const sightings = entries.map((entry) => ({
+          key: (entry.target as HTMLElement).dataset.block!,
+          intersecting: entry.isIntersecting,
+          current: elements.current.has(entry.target as HTMLElement),
+        }));
+        setFar((previous) => farAfter(previous, sightings));
+        if (sightings.some((s) => s.current && s.intersecting && s.key === keptRef.current)) {
           keptRef.current = null;
           setKept(null);
         }
