@@ -2,10 +2,10 @@
 // libsodium checks inputs against its own realm's Uint8Array; nothing here needs a DOM.
 import type { DeviceKey, Message } from "@vexo/shared";
 import { bareMessage } from "@vexo/shared/fixtures";
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { cryptoReady } from "./sodium";
 import { generateKeyPair, serializeSecret, toBase64Url } from "./crypto";
-import { E2ee, DEVICES_TTL_MS, EMPTY_DEVICE_LIST_TEXT, EMPTY_REGISTRATION_TEXT, type E2eeKeysApi } from "./e2ee";
+import { E2ee, DEVICES_TTL_MS, EMPTY_DEVICE_LIST_TEXT, EMPTY_REGISTRATION_TEXT, OPENED_KEPT, type E2eeKeysApi } from "./e2ee";
 import { E2eeUnavailableError, NO_PEER_TEXT, NOT_READY_TEXT } from "./errors";
 import { MemoryDecryptedTable } from "./local-store";
 import type { E2eePayload } from "./payload";
@@ -260,6 +260,32 @@ describe("caches and the device list", () => {
     expect(server.fetches - before).toBe(3);
     server.failFetch = false;
     await expect(alice.e2ee.seal(CHAT, "c7", ALICE, payload)).resolves.toHaveLength(3);
+  });
+
+  it("keeps only the payloads opened lately, and still opens and refuses what it let go of", async () => {
+    const server = new FakeServer();
+    const alice = await device(server, ALICE);
+    const bob = await device(server, BOB);
+    const readable = await sent(server, alice);
+    const spoiled = { ...readable, id: msgId(2), envelopes: readable.envelopes.map((e) => ({ ...e, ciphertext: e.ciphertext.slice(0, -4) })) };
+    // Sent from this device: no envelope to open, only the sealed local copy.
+    const own = message({ id: msgId(3), senderId: BOB, envelopes: [] });
+    bob.e2ee.remember(own, { v: 1, text: "своё" });
+    expect((await bob.e2ee.open(readable)).body).toBe(payload.text);
+    expect((await bob.e2ee.open(spoiled)).body).toBeNull();
+    // Enough other messages to push the first ones out of the opened payloads.
+    for (let n = 10; n < 10 + OPENED_KEPT + 1; n++) await bob.e2ee.open({ ...readable, id: msgId(n) });
+    // Opening anew stores the sealed local copy again; a payload still held does not.
+    await vi.waitFor(() => expect(bob.table.rows.has(msgId(10 + OPENED_KEPT))).toBe(true));
+    const puts = vi.spyOn(bob.table, "put");
+    expect((await bob.e2ee.open({ ...readable, id: msgId(10 + OPENED_KEPT) })).body).toBe(payload.text);
+    expect(puts).not.toHaveBeenCalled();
+    expect((await bob.e2ee.open(readable)).body).toBe(payload.text);
+    await vi.waitFor(() => expect(puts).toHaveBeenCalledWith(expect.objectContaining({ id: readable.id })));
+    expect((await bob.e2ee.open(own)).body).toBe("своё");
+    expect(bob.e2ee.canRead(spoiled)).toBe(false);
+    expect((await bob.e2ee.open(spoiled)).body).toBeNull();
+    expect(bob.e2ee.canRead(readable)).toBe(true);
   });
 
   it("keeps file secrets of opened payloads", async () => {

@@ -1,4 +1,5 @@
 import type { DeviceKey, Envelope, Message } from "@vexo/shared";
+import { RecentMap } from "../lib/recent-map";
 import { SECURE_KEYS } from "../lib/secure-keys";
 import type { SecureStore } from "../platform/types";
 import {
@@ -20,6 +21,10 @@ import { safetyNumber } from "./safety-number";
 import { cryptoReady } from "./sodium";
 
 export const DEVICES_TTL_MS = 30_000;
+/** Opened payloads kept in memory: many times what the drawn part of a chat holds. */
+export const OPENED_KEPT = 1_000;
+/** Messages that did not open, kept to answer `canRead`. */
+export const UNREADABLE_KEPT = 10_000;
 
 /**
  * The two key endpoints E2ee needs; the REST client's `keys` group fits. That client answers
@@ -64,7 +69,17 @@ export class E2ee {
   private readonly devices = new Map<string, { list: DeviceKey[]; at: number }>();
   /** Device-list requests still under way, by chat. */
   private readonly asking = new Map<string, Promise<DeviceKey[]>>();
-  private readonly plaintexts = new Map<string, E2eePayload | null>();
+  /**
+   * Payloads opened lately, so a page loaded again does not open its messages again. Bounded: a
+   * busy chat opens messages without end, and each one kept here also kept the engine's heap
+   * blocks it was allocated among. One dropped is opened again from its envelope when asked.
+   */
+  private readonly plaintexts = new RecentMap<string, E2eePayload>(OPENED_KEPT);
+  /**
+   * Messages that did not open. Kept far longer than the payloads: `canRead` has only this to
+   * answer from for a message already in the caches, and a failure is one short key.
+   */
+  private readonly unreadable = new RecentMap<string, true>(UNREADABLE_KEPT);
   private readonly files = new Map<string, OutboxFile>();
   private readonly local: SealedDecryptedStore;
   private readonly random: RandomSource;
@@ -103,6 +118,7 @@ export class E2ee {
     this.devices.clear();
     this.asking.clear();
     this.plaintexts.clear();
+    this.unreadable.clear();
     this.files.clear();
     await this.deps.store.delete(SECURE_KEYS.e2eeSecretKey);
     await this.deps.store.delete(SECURE_KEYS.e2eePublicKey);
@@ -138,7 +154,9 @@ export class E2ee {
   }
 
   remember(message: Message, payload: E2eePayload): void {
-    this.plaintexts.set(cacheKey(message), payload);
+    const key = cacheKey(message);
+    this.plaintexts.set(key, payload);
+    this.unreadable.delete(key);
     for (const file of payload.files ?? []) this.files.set(file.attachmentId, file);
     const me = this.identity;
     if (!me) return;
@@ -162,13 +180,18 @@ export class E2ee {
     const me = this.identity;
     if (!me) return { ...message, body: null };
     const key = cacheKey(message);
-    let payload: E2eePayload | null | undefined = this.plaintexts.get(key);
+    if (this.unreadable.has(key)) return { ...message, body: null };
+    let payload = this.plaintexts.get(key);
     if (payload === undefined) {
-      payload = await this.decrypt(me, message);
-      if (payload) this.remember(message, payload);
-      else this.plaintexts.set(key, null);
+      const opened = await this.decrypt(me, message);
+      if (opened === null) {
+        this.unreadable.set(key, true);
+        return { ...message, body: null };
+      }
+      payload = opened;
+      this.remember(message, payload);
     }
-    return { ...message, body: payload?.text ?? null };
+    return { ...message, body: payload.text ?? null };
   }
 
   openAll(messages: Message[]): Promise<Message[]> {
@@ -176,7 +199,7 @@ export class E2ee {
   }
 
   canRead(message: Message): boolean {
-    return this.plaintexts.get(cacheKey(message)) !== null;
+    return !this.unreadable.has(cacheKey(message));
   }
 
   async safetyNumberFor(doriId: string, meId: string, peerId: string): Promise<string | null> {
