@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DORI, freshClient, msg, page, withHistory } from "./cache-fixture";
-import { pageItems, releasePages, restorePages } from "./history-release";
+import { pageItems, RELEASED_KEPT, releasePages, restorePages } from "./history-release";
 import { keys, type CachedHistory } from "./keys";
 import { patchMessage, upsertMessage } from "./mutations";
 
@@ -64,5 +64,35 @@ describe("releasing history pages", () => {
     const [newest, middle] = history(client).pages;
     expect(newest!.items.map((m) => m.body)).toEqual(["m10", "m9", "m8", "m7"]);
     expect(middle!.released?.count).toBe(3);
+  });
+
+  describe("a long run of released pages at the old end", () => {
+    const count = RELEASED_KEPT + 4;
+    /** `count` pages of two, newest first, each loaded with the cursor the one before it named. */
+    function longHistory() {
+      const client = freshClient();
+      const pages = Array.from({ length: count }, (_, i) => {
+        const newest = 2 * (count - i);
+        return page([newest, newest - 1], i === count - 1 ? null : cursorOf(newest - 1));
+      });
+      withHistory(client, pages);
+      return { client, pages, params: history(client).pageParams };
+    }
+
+    it.each([
+      { name: "all but the newest released: the oldest past the limit go", release: (i: number) => i > 0, length: 1 + RELEASED_KEPT },
+      { name: "exactly the limit released at the old end: all stay", release: (i: number) => i >= count - RELEASED_KEPT, length: count },
+      { name: "the oldest page still loaded: nothing goes", release: (i: number) => i > 0 && i < count - 1, length: count },
+    ])("$name", ({ release, length }) => {
+      const { client, pages, params } = longHistory();
+      releasePages(client, DORI, new Set(params.filter((_, i) => release(i))));
+      const after = history(client);
+      expect(after.pages).toHaveLength(length);
+      expect(after.pageParams).toEqual(params.slice(0, length));
+      // The last page kept still leads to the first one dropped, so scrolling back reads it again.
+      expect(after.pages.at(-1)!.nextCursor).toBe(pages[length - 1]!.nextCursor);
+      if (length < count) expect(after.pages.at(-1)!.nextCursor).toBe(params[length]);
+      expect(after.pages.slice(1).every((p) => p.released !== undefined)).toBe(release(1) && release(length - 1));
+    });
   });
 });

@@ -6,6 +6,12 @@ import { keys, type CachedHistory, type HistoryPage, type ReleasedPage } from ".
 // go of: packed into the bytes of their JSON, a small part of what the same messages weigh as
 // objects, and unpacked when the reader comes back to them, at once and without the network. The
 // newest page always stays: new messages, read markers and the composer's Arrow Up work on it.
+// Packed pages still weigh something each, and an open busy chat makes new ones without end: past
+// `RELEASED_KEPT` of them at the old end of the history, the oldest are dropped from the cache,
+// and the reader who scrolls back that far has them read from the server again, as at first.
+
+/** Released pages kept at the old end of a history. */
+export const RELEASED_KEPT = 20;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -39,7 +45,13 @@ function packed(page: HistoryPage): HistoryPage {
 }
 
 /** Changes the pages loaded with these cursors; the newest page is never touched. */
-function changePages(client: QueryClient, doriId: string, cursors: ReadonlySet<unknown>, change: (page: HistoryPage) => HistoryPage) {
+function changePages(
+  client: QueryClient,
+  doriId: string,
+  cursors: ReadonlySet<unknown>,
+  change: (page: HistoryPage) => HistoryPage,
+  then: (history: CachedHistory) => CachedHistory = (history) => history,
+) {
   if (cursors.size === 0) return;
   client.setQueryData<CachedHistory>(keys.messages(doriId), (history) => {
     if (history === undefined) return history;
@@ -50,13 +62,27 @@ function changePages(client: QueryClient, doriId: string, cursors: ReadonlySet<u
       changed ||= next !== page;
       return next;
     });
-    return changed ? { ...history, pages } : history;
+    return changed ? then({ ...history, pages }) : history;
   });
+}
+
+/**
+ * The history without its oldest released pages past `RELEASED_KEPT` in a row at its old end.
+ * The last page kept still names the cursor of the first one dropped, so loading older pages
+ * reads them again.
+ */
+function droppingOldReleased(history: CachedHistory): CachedHistory {
+  const { pages, pageParams } = history;
+  let run = 0;
+  while (run < pages.length - 1 && pages[pages.length - 1 - run]!.released !== undefined) run += 1;
+  if (run <= RELEASED_KEPT) return history;
+  const keep = pages.length - (run - RELEASED_KEPT);
+  return { pages: pages.slice(0, keep), pageParams: pageParams.slice(0, keep) };
 }
 
 /** Lets go of the messages of the pages loaded with these cursors. */
 export const releasePages = (client: QueryClient, doriId: string, cursors: ReadonlySet<unknown>) =>
-  changePages(client, doriId, cursors, packed);
+  changePages(client, doriId, cursors, packed, droppingOldReleased);
 
 /** Puts the messages of the released pages loaded with these cursors back in place. */
 export const restorePages = (client: QueryClient, doriId: string, cursors: ReadonlySet<unknown>) =>
