@@ -1,6 +1,7 @@
-// The engine idle-memory benchmark's own web-process extension (never installed, never loaded
-// by the host): it gives the page's main world two debugging calls into the script engine, so
-// that the benchmark can tell the garbage the engine still holds from memory the page keeps.
+// The engine idle-memory benchmark's own web-process extension (never installed; the host loads
+// it only where the soak benchmark puts it beside a copy of the host's binary): it gives the
+// page's main world two debugging calls into the script engine, so that a benchmark can tell the
+// garbage the engine still holds from memory the page keeps.
 //
 //   engineCollectGarbage()    a synchronous full collection, as the engine's own tests force it
 //   engineHeapStatistics()    the script heap's figures as JSON text: heapSize (bytes live at

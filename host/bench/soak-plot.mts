@@ -43,7 +43,7 @@ export function memoryChart(title: string, series: Series[], traffic: [number, n
     parts.push(`<text x="${x(t).toFixed(1)}" y="${HEIGHT - PAD.bottom + 18}" text-anchor="middle" fill="#374151">${t}</text>`);
   }
   parts.push(`<text x="${(PAD.left + WIDTH - PAD.right) / 2}" y="${HEIGHT - 8}" text-anchor="middle" fill="#374151">seconds</text>`);
-  parts.push(`<text x="14" y="${HEIGHT / 2}" transform="rotate(-90 14 ${HEIGHT / 2})" text-anchor="middle" fill="#374151">resident MiB</text>`);
+  parts.push(`<text x="14" y="${HEIGHT / 2}" transform="rotate(-90 14 ${HEIGHT / 2})" text-anchor="middle" fill="#374151">MiB</text>`);
   series.forEach((s, i) => {
     const path = s.points.map(([t, v], j) => `${j === 0 ? "M" : "L"}${x(t).toFixed(1)},${y(v).toFixed(1)}`).join(" ");
     parts.push(`<path d="${path}" fill="none" stroke="${s.colour}" stroke-width="2"/>`);

@@ -16,13 +16,17 @@
 //    web process before, at the end of the traffic and 60 s later, in which the engine may
 //    collect its garbage by itself; and growth per hour after the warm-up (a least-squares line
 //    through the readings of the traffic after its first minute, or first quarter if shorter).
+//    Beside the resident memory, the script heap's own figures every 15 s: the bytes live at the
+//    engine's last collection and the capacity of its blocks, read in the page through the
+//    engine idle-memory benchmark's extension, which the host here loads beside its own. They
+//    tell what the page keeps from what the engine and its allocators keep around it.
 //
 // An hour: SOAK_BENCH_MINUTES=60. Run by `make bench` (inside the loopback namespace, with Xvfb
 // and a session bus):
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/soak_bench.mts
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import type { Message } from "@vexo/shared";
 import { z } from "zod";
 import { startDevServer } from "../../devserver/src/server";
@@ -38,6 +42,7 @@ const BURST = Number(process.env.SOAK_BENCH_BURST ?? 1_000);
 const OUT_EVERY_MS = 2_000;
 const FILE_EVERY_MS = 45_000;
 const SAMPLE_MS = 3_000;
+const HEAP_SAMPLE_MS = 15_000;
 const SETTLE_MS = 60_000;
 const TRAFFIC_MS = MINUTES * 60_000;
 const WARM_UP_MS = Math.min(60_000, TRAFFIC_MS / 4);
@@ -51,8 +56,26 @@ interface Sample {
   host: number;
 }
 
-function processes(host: RunningHost): { host: number; web: number[] } {
-  const [root] = hostPids(hostBinary(), host.runtimeDir);
+/**
+ * The host as this benchmark runs it: a copy of the binary whose extension folder holds the
+ * host's own web-process extension and the engine idle-memory benchmark's, which gives the page
+ * `engineHeapStatistics()`. The host loads every extension in the folder beside its binary, so
+ * the copy keeps the benchmark's extension out of the build that the suites run.
+ */
+function soakHostBinary(folder: string): string {
+  const built = hostBinary();
+  const extensions = join(folder, "web-extension");
+  mkdirSync(extensions, { recursive: true });
+  const own = join(dirname(built), "web-extension", "libvexo-bridge.so");
+  const probe = join(dirname(built), "bench", "engine-idle-memory-extension", "libengine_idle_memory_extension.so");
+  for (const file of [own, probe]) copyFileSync(file, join(extensions, basename(file)));
+  const binary = join(folder, basename(built));
+  copyFileSync(built, binary);
+  return binary;
+}
+
+function processes(binary: string, host: RunningHost): { host: number; web: number[] } {
+  const [root] = hostPids(binary, host.runtimeDir);
   if (root === undefined) throw new Error("the host process was not found");
   return { host: root, web: descendants(root).filter((pid) => commandName(pid).startsWith("WebKitWebProces")) };
 }
@@ -81,6 +104,30 @@ function slope(points: [number, number][]): number {
   const sxy = points.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0);
   const sxx = points.reduce((s, [x]) => s + (x - mx) ** 2, 0);
   return sxx === 0 ? 0 : sxy / sxx;
+}
+
+/** The script heap's figures in MiB, read by the page itself so that no driver call runs beside the benchmark's own. */
+interface HeapSample {
+  at: number;
+  live: number;
+  capacity: number;
+}
+
+const HEAP_SCRIPT = `
+  const every = arguments[0];
+  const samples = [];
+  const read = () => {
+    const figures = JSON.parse(engineHeapStatistics());
+    samples.push({ wall: Date.now(), live: figures.heapSize / 1048576, capacity: figures.heapCapacity / 1048576 });
+  };
+  read();
+  window.__heap = { samples, timer: setInterval(read, every) };`;
+
+const heapSamples = z.array(z.object({ wall: z.number(), live: z.number(), capacity: z.number() }));
+
+async function stopHeapSamples(host: RunningHost, started: number): Promise<HeapSample[]> {
+  const read = await host.session.execute("clearInterval(window.__heap.timer); return window.__heap.samples;");
+  return heapSamples.parse(read).map(({ wall, live, capacity }) => ({ at: (wall - started) / 1000, live, capacity }));
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1] ?? 0;
@@ -214,7 +261,8 @@ const peer = await startSoakPeer({
   accessToken: server.control.signIn(boris.id).tokens.accessToken,
   doriId,
 });
-const host = await launchHost();
+const binary = soakHostBinary(join(folder, "host"));
+const host = await launchHost({ binary });
 try {
   await host.session.setScriptTimeout(60_000);
   await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
@@ -238,10 +286,11 @@ try {
 
   // Phase 2.
   await sleep(10_000);
-  const pids = processes(host);
+  const pids = processes(binary, host);
   const started = Date.now();
   const samples: Sample[] = [sample(pids, started)];
   const sampler = setInterval(() => samples.push(sample(pids, started)), SAMPLE_MS);
+  await host.session.execute(HEAP_SCRIPT, [HEAP_SAMPLE_MS]);
   const before = { ...samples[0]!, pss: pssMiB(pids.web) };
   const trafficEnds = Date.now() + TRAFFIC_MS;
   const incoming = peerTraffic(peer, trafficEnds);
@@ -260,6 +309,7 @@ try {
   const settled = { ...sample(pids, started), pss: pssMiB(pids.web) };
   samples.push(settled);
   clearInterval(sampler);
+  const heap = await stopHeapSamples(host, started);
 
   // Every text once, in the order sent: what the server holds of each side.
   const stored = server.control.storedMessages(doriId);
@@ -280,6 +330,17 @@ try {
       `${atEnd.web.toFixed(1)} at the end of the traffic, ${settled.web.toFixed(1)} ${SETTLE_MS / 1000} s later (PSS ${settled.pss.toFixed(1)}): ` +
       `${(settled.web - before.web).toFixed(1)} MiB above the start (goal <= 30 MB after 1,000 live texts)`,
   );
+  const warmHeap = heap.filter((s) => s.at * 1000 >= WARM_UP_MS && s.at <= endsAt);
+  const heapAt = (seconds: number) => heap.reduce((best, s) => (Math.abs(s.at - seconds) < Math.abs(best.at - seconds) ? s : best));
+  const [heapBefore, heapEnd, heapSettled] = [heapAt(0), heapAt(endsAt), heap.at(-1)!];
+  console.log(
+    `soak: script heap, live at the engine's last collection: ${heapBefore.live.toFixed(1)} MiB before, ${heapEnd.live.toFixed(1)} at the end of the traffic, ` +
+      `${heapSettled.live.toFixed(1)} after; growth after the warm-up ${slope(warmHeap.map((s) => [s.at / 3600, s.live])).toFixed(1)} MiB an hour`,
+  );
+  console.log(
+    `soak: script heap, capacity of its blocks: ${heapBefore.capacity.toFixed(1)} MiB before, ${heapEnd.capacity.toFixed(1)} at the end of the traffic, ` +
+      `${heapSettled.capacity.toFixed(1)} after; growth after the warm-up ${slope(warmHeap.map((s) => [s.at / 3600, s.capacity])).toFixed(1)} MiB an hour`,
+  );
   for (const key of ["web", "host"] as const) {
     const grows = perHour(key);
     console.log(
@@ -291,9 +352,11 @@ try {
   mkdirSync(resolve(PLOT, ".."), { recursive: true });
   writeFileSync(
     PLOT,
-    memoryChart(`Resident memory, ${MINUTES} min of live traffic in an encrypted chat, then ${SETTLE_MS / 1000} s idle`, [
+    memoryChart(`Memory, ${MINUTES} min of live traffic in an encrypted chat, then ${SETTLE_MS / 1000} s idle`, [
       { name: "web process", colour: "#4f46e5", points: samples.map((s) => [s.at, s.web]) },
       { name: "host", colour: "#059669", points: samples.map((s) => [s.at, s.host]) },
+      { name: "script heap, blocks", colour: "#d97706", points: heap.map((s) => [s.at, s.capacity]) },
+      { name: "script heap, live", colour: "#dc2626", points: heap.map((s) => [s.at, s.live]) },
     ], [0, endsAt]),
   );
   console.log(`soak: memory plot written to ${PLOT}`);

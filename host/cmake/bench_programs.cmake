@@ -12,9 +12,10 @@ foreach(program minimal_webview render_probe static_page)
 endforeach()
 
 # The engine idle-memory benchmark: the live path's kind of work in the engine alone, with the
-# benchmark's own web-process extension for a forced full collection (loaded by this program
-# only, never installed). Its source does not end in _bench.cpp, so the bench folder's loop in
-# CMakeLists.txt leaves it to this file.
+# benchmark's own web-process extension for a forced full collection and the script heap's
+# figures (never installed; the soak benchmark also loads it, into a copy of the host). Its
+# source does not end in _bench.cpp, so the bench folder's loop in CMakeLists.txt leaves it
+# to this file.
 set(VEXO_ENGINE_IDLE_EXTENSION_DIR ${CMAKE_BINARY_DIR}/bench/engine-idle-memory-extension)
 add_library(engine_idle_memory_extension MODULE
             ${CMAKE_CURRENT_SOURCE_DIR}/bench/engine_idle_memory_extension.cpp)
