@@ -87,8 +87,12 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const [atBottom, setAtBottom] = useState(true);
   const awayFromBottom = useRef(false);
   const blocks = useListWindow(scroller, awayFromBottom);
-  const { keepDrawn } = blocks;
+  const { keepDrawn, keepOnly } = blocks;
   usePageRelease(doriId, chunks, pageParams, blocks);
+  // The blocks change only with the pages (`pageParams` keeps its identity while messages come).
+  useEffect(() => {
+    keepOnly(new Set(chunksRef.current.map((chunk) => chunk.key)));
+  }, [pageParams, keepOnly]);
   const [forwarding, setForwarding] = useState<Message | null>(null);
 
   // The newest rows known when the list was first shown, and every newest row since; only

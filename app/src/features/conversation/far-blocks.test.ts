@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { farAfter, type BlockSighting } from "./far-blocks";
+import { farAfter, farAmong, type BlockSighting } from "./far-blocks";
 
 const seen = (key: string, intersecting: boolean, current = true): BlockSighting => ({ key, intersecting, current });
 
@@ -19,5 +19,20 @@ describe("farAfter", () => {
   it("answers the same set when nothing changed, so nothing is drawn again", () => {
     const before = new Set(["a"]);
     expect(farAfter(before, [seen("a", false), seen("b", true), seen("a", true, false)])).toBe(before);
+  });
+});
+
+describe("farAmong", () => {
+  it.each<[string, string[], string[], string[]]>([
+    ["a block that left the list is far no more", ["a", "b"], ["b", "c"], ["b"]],
+    ["blocks still in the list stay far", ["a", "b"], ["a", "b", "c"], ["a", "b"]],
+    ["nothing far, nothing to forget", [], ["a"], []],
+  ])("%s", (_name, before, present, after) => {
+    expect([...farAmong(new Set(before), new Set(present))].sort()).toEqual(after);
+  });
+
+  it("answers the same set when every far block is still there, so nothing is drawn again", () => {
+    const before = new Set(["a"]);
+    expect(farAmong(before, new Set(["a", "b"]))).toBe(before);
   });
 });

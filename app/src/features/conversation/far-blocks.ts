@@ -25,3 +25,18 @@ export function farAfter(previous: ReadonlySet<string>, sightings: readonly Bloc
   }
   return next ?? previous;
 }
+
+/**
+ * The far blocks that are still in the list, or `previous` itself when all are. A block that
+ * leaves the list (its page dropped from the history) is no longer observed, so nothing else
+ * would ever take its key out.
+ */
+export function farAmong(previous: ReadonlySet<string>, present: ReadonlySet<string>): ReadonlySet<string> {
+  let next: Set<string> | null = null;
+  for (const key of previous) {
+    if (present.has(key)) continue;
+    next ??= new Set(previous);
+    next.delete(key);
+  }
+  return next ?? previous;
+}

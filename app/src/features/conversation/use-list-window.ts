@@ -1,6 +1,6 @@
 import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { NEWEST_CHUNK } from "./chunks";
-import { farAfter } from "./far-blocks";
+import { farAfter, farAmong } from "./far-blocks";
 
 /** Blocks this far above or below the visible part keep their rows drawn. */
 const DRAWN_MARGIN = "1600px 0px 1600px 0px";
@@ -11,8 +11,13 @@ export interface ListWindow {
   /** Whether the block draws its rows; otherwise it keeps their last measured height, empty. */
   draws(key: string): boolean;
   heightOf(key: string): number | undefined;
-  /** The ref to put on a block's element; one function per key for the list's life. */
+  /** The ref to put on a block's element; one function per key while the key is in the list. */
   track(key: string): (element: HTMLElement | null) => void;
+  /**
+   * Forgets what it knew of the history blocks not among these keys (their heights, refs and
+   * distance). A chat left open makes new blocks without end while its oldest pages are dropped.
+   */
+  keepOnly(keys: ReadonlySet<string>): void;
   /** Draws the block until it comes near the visible part, for a row about to be scrolled to. */
   keepDrawn(key: string): void;
   /** The block kept drawn, if any. */
@@ -109,6 +114,15 @@ export function useListWindow(scroller: RefObject<HTMLElement>, awayFromBottom: 
     return ref;
   }, []);
 
+  const keepOnly = useCallback((keys: ReadonlySet<string>) => {
+    const gone = (key: string) => key !== TYPING_BLOCK && !keys.has(key);
+    for (const key of [...refs.current.keys()].filter(gone)) {
+      refs.current.delete(key);
+      heights.current.delete(key);
+    }
+    setFar((previous) => farAmong(previous, keys));
+  }, []);
+
   const keepDrawn = useCallback((key: string) => {
     keptRef.current = key;
     setKept(key);
@@ -118,6 +132,7 @@ export function useListWindow(scroller: RefObject<HTMLElement>, awayFromBottom: 
     draws: (key) => !far.has(key) || kept === key || !heights.current.has(key),
     heightOf: (key) => heights.current.get(key),
     track,
+    keepOnly,
     keepDrawn,
     kept,
     far,
