@@ -6,7 +6,12 @@
 //   engineCollectGarbage()    a synchronous full collection, as the engine's own tests force it
 //   engineHeapStatistics()    the script heap's figures as JSON text: heapSize (bytes live at
 //                             the last collection), heapCapacity, extraMemorySize, objectCount
+//   engineMallocStatistics()  the C library allocator's figures as JSON text: inUse and free
+//                             bytes (mallinfo2). The engine's own native memory is among them
+//                             only while it runs on that allocator (the environment variable
+//                             Malloc=1), which shows what it keeps apart from what lies free.
 #include <JavaScriptCore/JavaScript.h>
+#include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
@@ -61,6 +66,13 @@ char* heap_statistics(gpointer data) {
   return g_strdup(text.c_str());
 }
 
+char* malloc_statistics(gpointer) {
+  const struct mallinfo2 figures = mallinfo2();
+  const std::string text = "{\"inUse\":" + std::to_string(figures.uordblks + figures.hblkhd) +
+                           ",\"free\":" + std::to_string(figures.fordblks) + "}";
+  return g_strdup(text.c_str());
+}
+
 void free_page_id(gpointer data) { std::unique_ptr<guint64>(static_cast<guint64*>(data)); }
 
 void define(JSCContext* context, const char* name, GCallback callback, guint64 page_id,
@@ -81,6 +93,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   const guint64 id = webkit_web_page_get_id(page);
   define(context.get(), "engineCollectGarbage", G_CALLBACK(collect_garbage), id, G_TYPE_NONE);
   define(context.get(), "engineHeapStatistics", G_CALLBACK(heap_statistics), id, G_TYPE_STRING);
+  define(context.get(), "engineMallocStatistics", G_CALLBACK(malloc_statistics), id, G_TYPE_STRING);
 }
 
 }  // namespace

@@ -20,6 +20,10 @@
 //    engine's last collection and the capacity of its blocks, read in the page through the
 //    engine idle-memory benchmark's extension, which the host here loads beside its own. They
 //    tell what the page keeps from what the engine and its allocators keep around it.
+//    SOAK_BENCH_SYSTEM_MALLOC=1 runs the engine on the C library's allocator instead of its own
+//    (Malloc=1) and adds that allocator's bytes in use and bytes lying free: what the engine's
+//    native memory keeps, apart from what its allocator holds among it. Its figures are not the
+//    product's; the default run leaves the engine's allocator as it ships.
 //
 // An hour: SOAK_BENCH_MINUTES=60. Run by `make bench` (inside the loopback namespace, with Xvfb
 // and a session bus):
@@ -43,6 +47,7 @@ const OUT_EVERY_MS = 2_000;
 const FILE_EVERY_MS = 45_000;
 const SAMPLE_MS = 3_000;
 const HEAP_SAMPLE_MS = 15_000;
+const SYSTEM_MALLOC = process.env.SOAK_BENCH_SYSTEM_MALLOC === "1";
 const SETTLE_MS = 60_000;
 const TRAFFIC_MS = MINUTES * 60_000;
 const WARM_UP_MS = Math.min(60_000, TRAFFIC_MS / 4);
@@ -111,6 +116,9 @@ interface HeapSample {
   at: number;
   live: number;
   capacity: number;
+  /** The C library allocator's bytes in use and lying free (0 unless the engine runs on it). */
+  inUse: number;
+  free: number;
 }
 
 const HEAP_SCRIPT = `
@@ -118,16 +126,17 @@ const HEAP_SCRIPT = `
   const samples = [];
   const read = () => {
     const figures = JSON.parse(engineHeapStatistics());
-    samples.push({ wall: Date.now(), live: figures.heapSize / 1048576, capacity: figures.heapCapacity / 1048576 });
+    const native = JSON.parse(engineMallocStatistics());
+    samples.push({ wall: Date.now(), live: figures.heapSize / 1048576, capacity: figures.heapCapacity / 1048576, inUse: native.inUse / 1048576, free: native.free / 1048576 });
   };
   read();
   window.__heap = { samples, timer: setInterval(read, every) };`;
 
-const heapSamples = z.array(z.object({ wall: z.number(), live: z.number(), capacity: z.number() }));
+const heapSamples = z.array(z.object({ wall: z.number(), live: z.number(), capacity: z.number(), inUse: z.number(), free: z.number() }));
 
 async function stopHeapSamples(host: RunningHost, started: number): Promise<HeapSample[]> {
   const read = await host.session.execute("clearInterval(window.__heap.timer); return window.__heap.samples;");
-  return heapSamples.parse(read).map(({ wall, live, capacity }) => ({ at: (wall - started) / 1000, live, capacity }));
+  return heapSamples.parse(read).map(({ wall, ...figures }) => ({ at: (wall - started) / 1000, ...figures }));
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1] ?? 0;
@@ -262,7 +271,7 @@ const peer = await startSoakPeer({
   doriId,
 });
 const binary = soakHostBinary(join(folder, "host"));
-const host = await launchHost({ binary });
+const host = await launchHost({ binary, env: SYSTEM_MALLOC ? { Malloc: "1" } : {} });
 try {
   await host.session.setScriptTimeout(60_000);
   await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
@@ -341,6 +350,15 @@ try {
     `soak: script heap, capacity of its blocks: ${heapBefore.capacity.toFixed(1)} MiB before, ${heapEnd.capacity.toFixed(1)} at the end of the traffic, ` +
       `${heapSettled.capacity.toFixed(1)} after; growth after the warm-up ${slope(warmHeap.map((s) => [s.at / 3600, s.capacity])).toFixed(1)} MiB an hour`,
   );
+  if (SYSTEM_MALLOC) {
+    for (const [key, what] of [["inUse", "in use"], ["free", "lying free"]] as const) {
+      console.log(
+        `soak: the engine's native memory on the C library's allocator, ${what}: ${heapBefore[key].toFixed(1)} MiB before, ` +
+          `${heapEnd[key].toFixed(1)} at the end of the traffic, ${heapSettled[key].toFixed(1)} after; ` +
+          `growth after the warm-up ${slope(warmHeap.map((s) => [s.at / 3600, s[key]])).toFixed(1)} MiB an hour`,
+      );
+    }
+  }
   for (const key of ["web", "host"] as const) {
     const grows = perHour(key);
     console.log(
@@ -357,6 +375,12 @@ try {
       { name: "host", colour: "#059669", points: samples.map((s) => [s.at, s.host]) },
       { name: "script heap, blocks", colour: "#d97706", points: heap.map((s) => [s.at, s.capacity]) },
       { name: "script heap, live", colour: "#dc2626", points: heap.map((s) => [s.at, s.live]) },
+      ...(SYSTEM_MALLOC
+        ? [
+            { name: "native, in use", colour: "#7c3aed", points: heap.map((s): [number, number] => [s.at, s.inUse]) },
+            { name: "native, free", colour: "#0891b2", points: heap.map((s): [number, number] => [s.at, s.free]) },
+          ]
+        : []),
     ], [0, endsAt]),
   );
   console.log(`soak: memory plot written to ${PLOT}`);
