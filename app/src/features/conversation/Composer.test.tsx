@@ -240,6 +240,28 @@ describe("sending", () => {
     expect(enqueue).toHaveBeenCalledTimes(2);
   });
 
+  it("takes the next text while the one before is still being written, and each once", async () => {
+    let handed!: () => void;
+    enqueue.mockImplementationOnce(() => new Promise<void>((resolve) => (handed = resolve)));
+    show();
+    type("первое");
+    offer([file("a.pdf")]);
+    await settle(0, "ok");
+    act(() => {
+      fireEvent.keyDown(field(), { key: "Enter" });
+      fireEvent.keyDown(field(), { key: "Enter" });
+    });
+    type("второе");
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect(enqueue.mock.calls).toEqual([
+      [DORI, "первое", { files: [uploaded("a.pdf")] }],
+      [DORI, "второе", { files: [] }],
+    ]);
+    await act(async () => handed());
+    expect(enqueue).toHaveBeenCalledTimes(2);
+    expect(field().value).toBe("");
+  });
+
   it("a reply names its sender and goes with the message, then is cleared", () => {
     const details = { ...(structuredClone(fixtures.doriDetails) as DoriDetails) };
     details.members = [{ ...details.members[0]!, user: { ...details.members[0]!.user, id: PEER, displayName: "Ольга" } }];

@@ -72,9 +72,9 @@ export function Composer({ doriId, details }: ComposerProps) {
   const [dragging, setDragging] = useState(false);
   const [noteMode, setNoteMode] = useState<NoteKind>(storedNoteMode);
   const [recording, setRecording] = useState(false);
-  // An edit being saved or a message being handed to the outbox: Enter is refused meanwhile, as
-  // the button is, so one key press too many never saves the edit twice or queues a copy.
-  const inFlight = useRef(false);
+  // An edit being saved: Enter is refused meanwhile, as the button is, so one key press too many
+  // never saves it twice. A send needs no such mark (see `send`).
+  const saveInFlight = useRef(false);
 
   const field = useRef<HTMLTextAreaElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
@@ -127,11 +127,18 @@ export function Composer({ doriId, details }: ComposerProps) {
 
   // The field grows with its text up to 200 px. At its one-row height with a text that still
   // fits there is nothing to measure: letting its height go on every key to measure it would lay
-  // out everything around the composer twice a key.
+  // out everything around the composer twice a key. An empty field is one row without measuring:
+  // reading its size after a send would lay out the history the send has just changed.
   const grown = useRef(false);
   useLayoutEffect(() => {
     const el = field.current;
-    if (!el || (!grown.current && el.scrollHeight <= el.clientHeight)) return;
+    if (!el) return;
+    if (text === "") {
+      if (grown.current) el.style.height = "";
+      grown.current = false;
+      return;
+    }
+    if (!grown.current && el.scrollHeight <= el.clientHeight) return;
     el.style.height = "auto";
     const height = Math.min(el.scrollHeight, FIELD_MAX_HEIGHT_PX);
     el.style.height = `${height}px`;
@@ -197,7 +204,7 @@ export function Composer({ doriId, details }: ComposerProps) {
 
   const saveEdit = async (message: Message) => {
     if (body === "" || body === (message.body ?? "")) return cancel();
-    inFlight.current = true;
+    saveInFlight.current = true;
     setSaving(true);
     try {
       await services().editMessage(message, body);
@@ -205,21 +212,27 @@ export function Composer({ doriId, details }: ComposerProps) {
     } catch (error) {
       toast(editErrorText(error), "error");
     } finally {
-      inFlight.current = false;
+      saveInFlight.current = false;
       setSaving(false);
     }
   };
 
+  // Reads the text and the files as they are now, not as this render saw them: an Enter that
+  // comes before the page has drawn again finds them already handed over and sends nothing. So
+  // the next text is taken while the one before is still being written to the outbox, and texts
+  // typed quickly share the outbox's commits instead of each waiting for its own.
   const send = async () => {
-    if (blocked || (body === "" && ready.length === 0)) return;
-    const sent = { text, replyTo, files: filesNow.current };
-    const sentFiles: OutboxFile[] = ready;
+    const liveText = draftOf(doriId);
+    const liveBody = liveText.trim();
+    const liveFiles = filesNow.current;
+    const sentFiles: OutboxFile[] = liveFiles.flatMap((f) => (f.result ? [f.result] : []));
+    if (liveFiles.some((f) => isUploading(f) || failed(f)) || (liveBody === "" && sentFiles.length === 0)) return;
+    const sent = { text: liveText, replyTo, files: liveFiles };
     setText("");
     setReplyTo(doriId, undefined);
     setFiles(() => []);
-    inFlight.current = true;
     try {
-      await services().outbox.enqueue(doriId, body, { ...(sent.replyTo ? { replyToId: sent.replyTo.id } : {}), files: sentFiles });
+      await services().outbox.enqueue(doriId, liveBody, { ...(sent.replyTo ? { replyToId: sent.replyTo.id } : {}), files: sentFiles });
       revokePreviews(sent.files);
     } catch (error) {
       // Not kept by the outbox: everything goes back where it was, next to anything typed since.
@@ -228,14 +241,12 @@ export function Composer({ doriId, details }: ComposerProps) {
       if (sent.replyTo && !useUi.getState().replyTo[doriId] && !useUi.getState().editing[doriId]) setReplyTo(doriId, sent.replyTo);
       setFiles((list) => [...sent.files, ...list]);
       toast(humanError(error), "error");
-    } finally {
-      inFlight.current = false;
     }
   };
 
   const submit = async () => {
-    if (inFlight.current) return;
-    if (body.length > MESSAGE_MAX_LENGTH) {
+    if (saveInFlight.current) return;
+    if (draftOf(doriId).trim().length > MESSAGE_MAX_LENGTH) {
       toast(TOO_LONG, "error");
       return;
     }
