@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useDebounced } from "./useDebounced";
 import { useIsCompact, useIsDesktop, useMediaQuery } from "./useMediaQuery";
 import { useNow } from "./useNow";
+import { useThrottled } from "./useThrottled";
 
 afterEach(() => {
   cleanup();
@@ -35,6 +36,92 @@ describe("useDebounced", () => {
     expect(result.current).toBe("a");
     act(() => vi.advanceTimersByTime(1));
     expect(result.current).toBe("b");
+  });
+});
+
+describe("useThrottled", () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_000_000 }));
+
+  const mount = (urgent?: (next: number, taken: number) => boolean) =>
+    renderHook(({ v }) => useThrottled(v, 100, urgent), { initialProps: { v: 0 } });
+
+  it("takes a change after a quiet spell at once, in the same render", () => {
+    const { result, rerender } = mount();
+    rerender({ v: 1 });
+    expect(result.current).toBe(1);
+    act(() => vi.advanceTimersByTime(100));
+    rerender({ v: 2 });
+    expect(result.current).toBe(2);
+  });
+
+  it("holds the changes that follow within the spell and takes the last of them at its end, once", () => {
+    let renders = 0;
+    const { result, rerender } = renderHook(({ v }) => {
+      renders++;
+      return useThrottled(v, 100);
+    }, { initialProps: { v: 0 } });
+    rerender({ v: 1 });
+    for (let v = 2; v <= 5; v++) {
+      act(() => vi.advanceTimersByTime(20));
+      rerender({ v });
+      expect(result.current).toBe(1);
+    }
+    const before = renders;
+    act(() => vi.advanceTimersByTime(19));
+    expect(result.current).toBe(1);
+    act(() => vi.advanceTimersByTime(1));
+    expect(result.current).toBe(5);
+    expect(renders).toBe(before + 1);
+    act(() => vi.advanceTimersByTime(1_000));
+    expect(renders).toBe(before + 1);
+  });
+
+  it("draws at most once per spell while changes keep coming, and nothing is lost at the end", () => {
+    const { result, rerender } = mount();
+    const taken: number[] = [];
+    for (let v = 1; v <= 50; v++) {
+      rerender({ v });
+      if (taken.at(-1) !== result.current) taken.push(result.current);
+      act(() => vi.advanceTimersByTime(10));
+      if (taken.at(-1) !== result.current) taken.push(result.current);
+    }
+    act(() => vi.advanceTimersByTime(100));
+    expect(result.current).toBe(50);
+    // 500 ms of changes every 10 ms: the first at once, then one at the end of each spell.
+    expect(taken.length).toBeLessThanOrEqual(7);
+  });
+
+  it("takes an urgent change at once, with whatever was held before it", () => {
+    const { result, rerender } = mount((next) => next % 10 === 0);
+    rerender({ v: 1 });
+    rerender({ v: 2 });
+    expect(result.current).toBe(1);
+    rerender({ v: 10 });
+    expect(result.current).toBe(10);
+  });
+
+  it("ends the spell at the same moment for every list, so one message draws them together", () => {
+    const first = mount();
+    act(() => vi.advanceTimersByTime(30));
+    const second = mount();
+    first.rerender({ v: 1 });
+    second.rerender({ v: 1 });
+    first.rerender({ v: 2 });
+    act(() => vi.advanceTimersByTime(40));
+    second.rerender({ v: 2 });
+    expect([first.result.current, second.result.current]).toEqual([1, 1]);
+    act(() => vi.advanceTimersByTime(29));
+    expect([first.result.current, second.result.current]).toEqual([1, 1]);
+    act(() => vi.advanceTimersByTime(1));
+    expect([first.result.current, second.result.current]).toEqual([2, 2]);
+  });
+
+  it("leaves no timer behind when unmounted with a change held", () => {
+    const { rerender, unmount } = mount();
+    rerender({ v: 1 });
+    rerender({ v: 2 });
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

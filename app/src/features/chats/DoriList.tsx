@@ -3,6 +3,7 @@ import { Archive, RefreshCw, Users } from "lucide-react";
 import { memo, useLayoutEffect, useMemo, useRef, type RefObject } from "react";
 import { useChats } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
+import { LIVE_DRAW_EVERY_MS, useThrottled } from "@/hooks/useThrottled";
 import { humanError } from "@/lib/api-error";
 import { useSession } from "@/stores/session";
 import { useUi } from "@/stores/ui";
@@ -112,8 +113,10 @@ export function DoriList({ scroller }: { scroller: RefObject<HTMLElement> }) {
   const now = useNow();
   const list = useRef<HTMLUListElement>(null);
 
-  const shown = useMemo(() => filterChats(chats.data ?? [], filter, search), [chats.data, filter, search]);
-  const fresh = useNewcomers(shown, chats.data !== undefined);
+  // Taken a few times a second while messages keep changing it; the first load at once.
+  const listed = useThrottled(chats.data, LIVE_DRAW_EVERY_MS, (next, taken) => next === undefined || taken === undefined);
+  const shown = useMemo(() => filterChats(listed ?? [], filter, search), [listed, filter, search]);
+  const fresh = useNewcomers(shown, listed !== undefined);
   const { range, reveal } = useWindowedRows(shown.length, ROW_HEIGHT, scroller, list);
   const onKeyDown = useRowFocus(shown.length, list, reveal);
   const stillListed = useMemo(() => new Set(shown.map((chat) => chat.id)), [shown]);

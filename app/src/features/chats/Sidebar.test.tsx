@@ -120,13 +120,14 @@ describe("the filter and the empty list", () => {
       const { queryClient } = setUpScreens(chats);
       renderScreen(queryClient, <Sidebar />);
       const list = screen.getByRole("list", { name: "Список чатов" });
-      // The cache tells its observers on a later turn.
+      // The cache tells its observers on a later turn, and a change that follows another closely
+      // is drawn when the list's spell of drawing ends.
       const put = async (next: DoriSummary[]) => {
         await act(async () => {
           queryClient.setQueryData(keys.chats, { chats: next });
           await new Promise((done) => setTimeout(done, 0));
         });
-        expect(list.dataset.count).toBe(String(next.length));
+        await waitFor(() => expect(list.dataset.count).toBe(String(next.length)));
       };
       expect(risen).toEqual([]);
       await put([group(99), ...chats]);

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { NEWEST_PAGE_MAX, patchMessage } from "@/cache";
 import { useDoriDetails, useMessages, useReceipts } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
+import { LIVE_DRAW_EVERY_MS, useThrottled } from "@/hooks/useThrottled";
 import { humanError } from "@/lib/api-error";
 import { services } from "@/lib/services";
 import { useOutbox } from "@/stores/outbox";
@@ -34,6 +35,12 @@ const ForwardDialog = lazyScreen(() => import("./ForwardDialog").then((module) =
 const AT_BOTTOM_PX = 80;
 const PAGING_AHEAD_PX = 400;
 const PAGING_MARGIN = `${PAGING_AHEAD_PX}px 0px 0px 0px`;
+interface DrawnFrom {
+  data?: { pageParams: unknown };
+  outbox: readonly unknown[];
+}
+/** A page that came or went, and a message the user has just queued, are drawn at once. */
+const drawAtOnce = (next: DrawnFrom, taken: DrawnFrom) => next.data?.pageParams !== taken.data?.pageParams || next.outbox.length > taken.outbox.length;
 const HIGHLIGHT: Keyframe[] = [{ backgroundColor: "rgb(115 87 246 / 0.18)" }, { backgroundColor: "transparent" }];
 
 export interface MessageListProps {
@@ -48,13 +55,20 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const meId = me?.id ?? "";
   const history = useMessages(doriId);
   const receiptsQuery = useReceipts(doriId);
-  const receipts = receiptsQuery.data;
+  const allOutbox = useOutbox((s) => s.items);
   // The list reads the details itself too: they may be in before the conversation around it has
   // been told, and the first page is drawn with them (useCompanionsDue).
   const detailsQuery = useDoriDetails(doriId);
   const details = detailsQuery.data ?? shownDetails;
-  const allOutbox = useOutbox((s) => s.items);
-  const outbox = useMemo(() => allOutbox.filter((item) => item.doriId === doriId), [allOutbox, doriId]);
+  // What the rows are drawn from, taken a few times a second while it changes with every
+  // message (drawAtOnce names what is not held back; the paging state is read beside it).
+  const live = useMemo(
+    () => ({ data: history.data, outbox: allOutbox, receipts: receiptsQuery.data }),
+    [history.data, allOutbox, receiptsQuery.data],
+  );
+  const drawnFrom = useThrottled(live, LIVE_DRAW_EVERY_MS, drawAtOnce);
+  const receipts = drawnFrom.receipts;
+  const outbox = useMemo(() => drawnFrom.outbox.filter((item) => item.doriId === doriId), [drawnFrom.outbox, doriId]);
   const typing = useTyping(doriId, me?.id);
   const jump = useUi((s) => s.jump);
   const now = useNow();
@@ -62,11 +76,11 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
 
   const ctx = useRowContext(summary, details, me);
 
-  const companionsDue = useCompanionsDue(history.data !== undefined, [detailsQuery, receiptsQuery]);
+  const companionsDue = useCompanionsDue(drawnFrom.data !== undefined, [detailsQuery, receiptsQuery]);
   const firstPageLoading = history.isPending || companionsDue;
 
-  const pages = history.data?.pages;
-  const pageParams = history.data?.pageParams;
+  const pages = drawnFrom.data?.pages;
+  const pageParams = drawnFrom.data?.pageParams;
   const parts = useMemo(
     () => buildRowParts({ outbox, pages: pages ?? [], receipts, meId }),
     [outbox, pages, receipts, meId],
@@ -98,7 +112,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   // The newest rows known when the list was first shown, and every newest row since; only
   // unknown ones rise in. Older pages never rise in, so their rows are not kept here.
   const seen = useRef<Set<string> | null>(null);
-  if (seen.current === null && history.data !== undefined) {
+  if (seen.current === null && drawnFrom.data !== undefined) {
     seen.current = new Set((parts[0] ?? []).flatMap((row) => [row.key, row.message.clientMsgId]));
   }
   // Only rows of the newest block can arrive, so a chat left open all day need not remember the
