@@ -5,8 +5,11 @@
 //    Enter, each as soon as the one before shows in the list, timed in the page from the Enter
 //    to the frame after the text's row appeared; the first against the last. Then the send
 //    queue's pace in the desktop page: texts a second from the first Enter until the last was
-//    acknowledged (its row no longer unsent). Its parts alone are measured in Chromium by
-//    app/bench/send-queue-browser.bench.ts, where the page's modules can be reached.
+//    acknowledged (its row no longer unsent).
+//    Then the send queue: SOAK_BENCH_QUEUE texts (default 300) handed to the composer as fast as
+//    it takes them, without waiting for any to show, and the queue's own pace once the typing has
+//    ended. Its parts alone are measured in Chromium by app/bench/send-queue-browser.bench.ts,
+//    where the page's modules can be reached.
 // 2. The soak, SOAK_BENCH_MINUTES long (default 3): the other account, a second device run in
 //    Node with the page's own modules, sends SOAK_BENCH_RATE sealed texts a second (default 6),
 //    reacts to one of its recent texts every 25th and edits one every 40th; the desktop user
@@ -43,6 +46,7 @@ import { startSoakPeer, type SoakPeer } from "./soak-peer.mts";
 const MINUTES = Number(process.env.SOAK_BENCH_MINUTES ?? 3);
 const RATE = Number(process.env.SOAK_BENCH_RATE ?? 6);
 const BURST = Number(process.env.SOAK_BENCH_BURST ?? 1_000);
+const QUEUE = Number(process.env.SOAK_BENCH_QUEUE ?? 300);
 const OUT_EVERY_MS = 2_000;
 const FILE_EVERY_MS = 45_000;
 const SAMPLE_MS = 3_000;
@@ -119,6 +123,8 @@ interface HeapSample {
   /** The C library allocator's bytes in use and lying free (0 unless the engine runs on it). */
   inUse: number;
   free: number;
+  /** Elements in the document: what the engine keeps natively for the drawn rows. */
+  elements: number;
 }
 
 const HEAP_SCRIPT = `
@@ -127,12 +133,14 @@ const HEAP_SCRIPT = `
   const read = () => {
     const figures = JSON.parse(engineHeapStatistics());
     const native = JSON.parse(engineMallocStatistics());
-    samples.push({ wall: Date.now(), live: figures.heapSize / 1048576, capacity: figures.heapCapacity / 1048576, inUse: native.inUse / 1048576, free: native.free / 1048576 });
+    samples.push({ wall: Date.now(), live: figures.heapSize / 1048576, capacity: figures.heapCapacity / 1048576, inUse: native.inUse / 1048576, free: native.free / 1048576, elements: document.getElementsByTagName("*").length });
   };
   read();
   window.__heap = { samples, timer: setInterval(read, every) };`;
 
-const heapSamples = z.array(z.object({ wall: z.number(), live: z.number(), capacity: z.number(), inUse: z.number(), free: z.number() }));
+const heapSamples = z.array(
+  z.object({ wall: z.number(), live: z.number(), capacity: z.number(), inUse: z.number(), free: z.number(), elements: z.number() }),
+);
 
 async function stopHeapSamples(host: RunningHost, started: number): Promise<HeapSample[]> {
   const read = await host.session.execute("clearInterval(window.__heap.timer); return window.__heap.samples;");
@@ -166,6 +174,23 @@ const COMPOSER_SCRIPT = `
       this.sent += 1;
       return performance.now() - started;
     },
+    // Hands the text over as soon as the composer takes it: an Enter while the one before is
+    // still being queued leaves the text in the field, and it is pressed again a task later.
+    async take(text) {
+      const started = performance.now();
+      for (;;) {
+        const input = field();
+        if (input.value !== text) {
+          setValue.call(input, text);
+          input.dispatchEvent(new Event("input", { bubbles: true }));
+        }
+        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+        await new Promise((done) => setTimeout(done, 0));
+        if (field().value === "") return performance.now() - started;
+        if (performance.now() > started + 30000) throw new Error("the composer never took: " + text);
+      }
+    },
+    newest: () => newestRow()?.textContent ?? "",
     unsent: () => document.querySelectorAll('[role="log"] [data-bubble][data-status="pending"]').length,
     tile: () => document.querySelector('[aria-label="Вложения"] li')?.getAttribute("data-state") ?? null,
   };`;
@@ -193,6 +218,55 @@ async function composerBurst(host: RunningHost) {
     if (!state.done) continue;
     if (state.error !== null) throw new Error(`the composer burst failed: ${state.error}`);
     return state;
+  }
+}
+
+const queueState = z.object({
+  done: z.boolean(),
+  error: z.string().nullable(),
+  takes: z.array(z.number()),
+  startedAt: z.number(),
+  enteredAt: z.number(),
+  ackedAt: z.number(),
+});
+
+/**
+ * Phase 1b: the send queue as the desktop page runs it, the way a user who types fast meets it:
+ * texts handed to the composer as fast as it takes them, without waiting for any to show, until
+ * the last has been acknowledged and its row drawn as sent. The queue's own pace is the part after
+ * the typing: the texts the server did not hold yet when the last was typed, over the time until
+ * the last was acknowledged (the server's count read every 20 ms beside the page's clock, which is
+ * the same wall clock).
+ */
+async function queueRun(host: RunningHost, count: number, storedNow: () => number) {
+  const counts: [number, number][] = [];
+  const counter = setInterval(() => counts.push([Date.now(), storedNow()]), 20);
+  try {
+    await host.session.execute(
+      `const count = arguments[0];
+       const state = { done: false, error: null, takes: [], startedAt: Date.now(), enteredAt: 0, ackedAt: 0 };
+       window.__queue = state;
+       (async () => {
+         const last = "Поток " + count + " из " + count;
+         for (let i = 1; i <= count; i++) state.takes.push(await window.__composer.take("Поток " + i + " из " + count));
+         state.enteredAt = Date.now();
+         while (!window.__composer.newest().includes(last) || window.__composer.unsent() > 0) await new Promise((done) => requestAnimationFrame(done));
+         state.ackedAt = Date.now();
+         state.done = true;
+       })().catch((error) => { state.error = String(error); state.done = true; });`,
+      [count],
+    );
+    for (;;) {
+      await sleep(500);
+      const state = queueState.parse(await host.session.execute("return window.__queue;"));
+      if (!state.done) continue;
+      if (state.error !== null) throw new Error(`the queue run failed: ${state.error}`);
+      const before = counts.find(([at]) => at >= state.startedAt)?.[1] ?? storedNow();
+      const atTyped = counts.findLast(([at]) => at <= state.enteredAt)?.[1] ?? before;
+      return { ...state, leftWhenTyped: count - (atTyped - before) };
+    }
+  } finally {
+    clearInterval(counter);
   }
 }
 
@@ -293,6 +367,21 @@ try {
       `${((BURST * 1000) / burst.ackedMs).toFixed(0)} texts a second, bounded by the composer's own pace of ${((BURST * 1000) / burst.times.reduce((a, b) => a + b, 0)).toFixed(0)} a second`,
   );
 
+  // Phase 1b.
+  await sleep(5_000);
+  const ownStored = () => server.control.storedMessages(doriId).filter((m) => m.senderId === anna.id).length;
+  const queued = await queueRun(host, QUEUE, ownStored);
+  const sentBefore = ownStored();
+  const typingS = (queued.enteredAt - queued.startedAt) / 1000;
+  const drainS = (queued.ackedAt - queued.enteredAt) / 1000;
+  console.log(
+    `send queue in the desktop page, encrypted direct chat: ${QUEUE} texts handed to the composer as fast as it took them, ` +
+      `in ${typingS.toFixed(2)} s (${(QUEUE / typingS).toFixed(0)} a second, median ${median(queued.takes).toFixed(1)} ms a text); ` +
+      `${queued.leftWhenTyped} not yet with the server then, all acknowledged ${drainS.toFixed(2)} s later: ` +
+      `the queue alone ${drainS > 0 ? (queued.leftWhenTyped / drainS).toFixed(0) : "—"} texts a second (goal >= 100); ` +
+      `from the first Enter to the last acknowledgement ${((QUEUE * 1000) / (queued.ackedAt - queued.startedAt)).toFixed(0)} a second`,
+  );
+
   // Phase 2.
   await sleep(10_000);
   const pids = processes(binary, host);
@@ -324,7 +413,8 @@ try {
   const stored = server.control.storedMessages(doriId);
   const mine = stored.filter((m) => m.senderId === anna.id).length;
   const theirs = stored.filter((m) => m.senderId === boris.id).length;
-  if (mine !== BURST + own.texts) throw new Error(`the server holds ${mine} texts of the desktop user, not ${BURST + own.texts}`);
+  if (sentBefore !== BURST + QUEUE) throw new Error(`the server holds ${sentBefore} texts of the desktop user after the queue run, not ${BURST + QUEUE}`);
+  if (mine !== BURST + QUEUE + own.texts) throw new Error(`the server holds ${mine} texts of the desktop user, not ${BURST + QUEUE + own.texts}`);
   if (theirs !== incoming.counts.texts) throw new Error(`the server holds ${theirs} texts of the peer, not ${incoming.counts.texts}`);
 
   const warm = samples.filter((s) => s.at * 1000 >= WARM_UP_MS && s.at <= endsAt);
@@ -349,6 +439,10 @@ try {
   console.log(
     `soak: script heap, capacity of its blocks: ${heapBefore.capacity.toFixed(1)} MiB before, ${heapEnd.capacity.toFixed(1)} at the end of the traffic, ` +
       `${heapSettled.capacity.toFixed(1)} after; growth after the warm-up ${slope(warmHeap.map((s) => [s.at / 3600, s.capacity])).toFixed(1)} MiB an hour`,
+  );
+  console.log(
+    `soak: elements in the document: ${heapBefore.elements} before, ${heapEnd.elements} at the end of the traffic, ${heapSettled.elements} after; ` +
+      `most ${Math.max(...heap.map((s) => s.elements))}`,
   );
   if (SYSTEM_MALLOC) {
     for (const [key, what] of [["inUse", "in use"], ["free", "lying free"]] as const) {
@@ -383,7 +477,8 @@ try {
         : []),
     ], [0, endsAt]),
   );
-  console.log(`soak: memory plot written to ${PLOT}`);
+  writeFileSync(PLOT.replace(/\.svg$/, ".json"), JSON.stringify({ trafficEndsAt: endsAt, samples, heap }));
+  console.log(`soak: memory plot written to ${PLOT}, its readings beside it as JSON`);
   console.log(`load average ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
 } finally {
   peer.stop();
