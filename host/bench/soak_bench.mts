@@ -195,6 +195,23 @@ const COMPOSER_SCRIPT = `
     tile: () => document.querySelector('[aria-label="Вложения"] li')?.getAttribute("data-state") ?? null,
   };`;
 
+/** Reads a run the page keeps in `window[name]` every `everyMs` until it is done; its error throws. */
+async function runEnded<T extends { done: boolean; error: string | null }>(
+  host: RunningHost,
+  name: string,
+  schema: z.ZodType<T>,
+  everyMs: number,
+  what: string,
+): Promise<T> {
+  for (;;) {
+    await sleep(everyMs);
+    const state = schema.parse(await host.session.execute(`return window.${name};`));
+    if (!state.done) continue;
+    if (state.error !== null) throw new Error(`${what} failed: ${state.error}`);
+    return state;
+  }
+}
+
 const burstState = z.object({ done: z.boolean(), error: z.string().nullable(), times: z.array(z.number()), ackedMs: z.number() });
 
 /** Phase 1: the composer's time per text as the chat grows, and the queue's pace behind it. */
@@ -212,13 +229,7 @@ async function composerBurst(host: RunningHost) {
      })().catch((error) => { state.error = String(error); state.done = true; });`,
     [BURST],
   );
-  for (;;) {
-    await sleep(1000);
-    const state = burstState.parse(await host.session.execute("return window.__burst;"));
-    if (!state.done) continue;
-    if (state.error !== null) throw new Error(`the composer burst failed: ${state.error}`);
-    return state;
-  }
+  return runEnded(host, "__burst", burstState, 1000, "the composer burst");
 }
 
 const queueState = z.object({
@@ -256,15 +267,10 @@ async function queueRun(host: RunningHost, count: number, storedNow: () => numbe
        })().catch((error) => { state.error = String(error); state.done = true; });`,
       [count],
     );
-    for (;;) {
-      await sleep(500);
-      const state = queueState.parse(await host.session.execute("return window.__queue;"));
-      if (!state.done) continue;
-      if (state.error !== null) throw new Error(`the queue run failed: ${state.error}`);
-      const before = counts.find(([at]) => at >= state.startedAt)?.[1] ?? storedNow();
-      const atTyped = counts.findLast(([at]) => at <= state.enteredAt)?.[1] ?? before;
-      return { ...state, leftWhenTyped: count - (atTyped - before) };
-    }
+    const state = await runEnded(host, "__queue", queueState, 500, "the queue run");
+    const before = counts.find(([at]) => at >= state.startedAt)?.[1] ?? storedNow();
+    const atTyped = counts.findLast(([at]) => at <= state.enteredAt)?.[1] ?? before;
+    return { ...state, leftWhenTyped: count - (atTyped - before) };
   } finally {
     clearInterval(counter);
   }
