@@ -14,7 +14,7 @@
 import { availableParallelism, loadavg } from "node:os";
 import { z } from "zod";
 import { startDevServer } from "../../devserver/src/server";
-import { seedChat, signedInHost, openChat, median } from "./bench-chat";
+import { median, openChat, percentile, seedChat, signedInHost } from "./bench-chat";
 
 const ROUNDS = Math.max(1, Number(process.argv[2] ?? 3));
 const FRAMES = 60;
@@ -56,7 +56,8 @@ const FRAME_SCRIPT = `
     done(intervals);
   })().catch((error) => done(String(error)));`;
 
-const intervals = z.array(z.number());
+/** Milliseconds the page measured: frame intervals, or commit times. */
+const readings = z.array(z.number());
 
 const COMMIT_SCRIPT = `
   const [load, samples, done] = arguments;
@@ -112,7 +113,7 @@ try {
         const value = await host.session.executeAsync(FRAME_SCRIPT, [change, FRAMES, drawn === "blurred" ? BLURRED : ""]);
         if (typeof value === "string") throw new Error(`the frames could not be timed: ${value}`);
         const key = `${change}|${drawn}`;
-        runs.set(key, [...(runs.get(key) ?? []), median(intervals.parse(value))]);
+        runs.set(key, [...(runs.get(key) ?? []), median(readings.parse(value))]);
       }
     }
   }
@@ -121,7 +122,7 @@ try {
     for (const load of LOADS) {
       const value = await host.session.executeAsync(COMMIT_SCRIPT, [load, 30]);
       if (typeof value === "string") throw new Error(`the commits could not be timed: ${value}`);
-      commits.set(load, [...(commits.get(load) ?? []), ...intervals.parse(value)]);
+      commits.set(load, [...(commits.get(load) ?? []), ...readings.parse(value)]);
     }
   }
   const of = (change: Change, drawn: string) => median(runs.get(`${change}|${drawn}`) ?? []);
@@ -135,10 +136,9 @@ try {
   }
   for (const load of LOADS) {
     const times = commits.get(load) ?? [];
-    const sorted = [...times].sort((a, b) => a - b);
     console.log(
       `repaint: a strict database commit ${load === "nothing else" ? "with nothing else running" : load === "script" ? "with the script busy 20 ms in every 30" : "with one row redrawn every frame"}: ` +
-        `median ${median(times).toFixed(1)} ms, 90th percentile ${sorted[Math.floor(sorted.length * 0.9)]!.toFixed(1)} ms (${times.length} commits)`,
+        `median ${median(times).toFixed(1)} ms, 90th percentile ${percentile(times, 90).toFixed(1)} ms (${times.length} commits)`,
     );
   }
   console.log(`machine load ${loadavg()[0]!.toFixed(1)} on ${availableParallelism()} cores`);
