@@ -3,18 +3,24 @@
 // the open chat's preview in the chat list, both), against frames where nothing changes, which
 // the engine paces at the display's rate. Each change is drawn with the page's soft shadow as it
 // ships (its contact blur drawn as hard layers, tokens.css) and with the token's own 2 px blur put
-// back by a style sheet, in alternating rounds. A message that arrives or is acknowledged makes
-// these very changes, and the page's thread is held for each frame.
+// back by a style sheet, in alternating rounds; and each change in the static reference
+// (static_page: the host's engine settings, no script of the page) on a copy of the document as
+// the page drew it: what the engine itself takes to draw that frame. A message that arrives or
+// is acknowledged makes these very changes, and the page's thread is held for each frame.
 // Beside them, what a frame in progress costs whatever else waits on that thread: a strict commit
 // of one small record to a database of the page's own, idle, with the script busy 20 ms in every
 // 30, and with one row's time changed every frame.
 //
 // Run by `make bench` (inside the loopback namespace, with Xvfb and a session bus):
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/repaint_bench.mts [rounds]
-import { availableParallelism, loadavg } from "node:os";
+import { mkdtempSync, rmSync } from "node:fs";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
 import { z } from "zod";
 import { startDevServer } from "../../devserver/src/server";
 import { median, openChat, percentile, seedChat, signedInHost } from "./bench-chat";
+import { captureDocument, writeCapture } from "./page-capture";
+import { runStaticPage } from "./static-reference";
 
 const ROUNDS = Math.max(1, Number(process.argv[2] ?? 3));
 const FRAMES = 60;
@@ -26,8 +32,13 @@ const BLURRED = `.shadow-soft { box-shadow: var(--shadow-soft) !important; }`;
 const CHANGES = ["nothing", "a row's time", "the chat list's preview", "both"] as const;
 type Change = (typeof CHANGES)[number];
 
-const FRAME_SCRIPT = `
-  const [change, frames, sheet, done] = arguments;
+/**
+ * The body of an async function that times `frames` frames, each changing one thing, and answers
+ * their intervals; `sheet` is a style sheet put in for the while. The same body runs in the host's
+ * page and, on a copy of its document, in the static reference.
+ */
+const frameTimes = (change: Change, frames: number, sheet: string) => `
+  const [change, frames, sheet] = ${JSON.stringify([change, frames, sheet])};
   const style = document.createElement("style");
   style.textContent = sheet;
   document.head.append(style);
@@ -40,21 +51,19 @@ const FRAME_SCRIPT = `
     "the chat list's preview": (i) => { preview().textContent = "Вы: сообщение " + i; },
     "both": (i) => { changes["a row's time"](i); changes["the chat list's preview"](i); },
   };
-  (async () => {
-    await frame();
-    await frame();
-    const intervals = [];
-    let last = await frame();
-    for (let i = 0; i < frames; i++) {
-      changes[change](i);
-      const now = await frame();
-      intervals.push(now - last);
-      last = now;
-    }
-    style.remove();
-    await frame();
-    done(intervals);
-  })().catch((error) => done(String(error)));`;
+  await frame();
+  await frame();
+  const intervals = [];
+  let last = await frame();
+  for (let i = 0; i < frames; i++) {
+    changes[change](i);
+    const now = await frame();
+    intervals.push(now - last);
+    last = now;
+  }
+  style.remove();
+  await frame();
+  return intervals;`;
 
 /** Milliseconds the page measured: frame intervals, or commit times. */
 const readings = z.array(z.number());
@@ -94,6 +103,7 @@ const COMMIT_SCRIPT = `
   })().catch((error) => done(String(error)));`;
 const LOADS = ["nothing else", "script", "frames"] as const;
 
+const captured = mkdtempSync(join(tmpdir(), "vexo-repaint-capture-"));
 const server = await startDevServer({ port: 0, testMode: true, accessTokenTtlSec: 3600 });
 const seeded = await seedChat(server, 60, TITLE);
 const host = await signedInHost(server, seeded);
@@ -105,16 +115,24 @@ try {
     `return document.querySelector('[role="log"] [data-message-row]') !== null && document.querySelector('[aria-label="Список чатов"] [aria-current="true"] [data-part="preview"]') !== null;`,
   );
   if (found !== true) throw new Error("the open chat's row or its preview in the chat list was not found");
+  // The document as the page drew it, for the static reference to show without any script.
+  writeCapture(captured, await captureDocument(host.session));
 
   const runs = new Map<string, number[]>();
   for (let round = 0; round < ROUNDS; round++) {
     for (const change of CHANGES) {
       for (const drawn of round % 2 === 0 ? (["layers", "blurred"] as const) : (["blurred", "layers"] as const)) {
-        const value = await host.session.executeAsync(FRAME_SCRIPT, [change, FRAMES, drawn === "blurred" ? BLURRED : ""]);
+        const value = await host.session.executeAsync(
+          `const done = arguments[0]; (async () => {${frameTimes(change, FRAMES, drawn === "blurred" ? BLURRED : "")}})().then(done, (error) => done(String(error)));`,
+        );
         if (typeof value === "string") throw new Error(`the frames could not be timed: ${value}`);
         const key = `${change}|${drawn}`;
         runs.set(key, [...(runs.get(key) ?? []), median(readings.parse(value))]);
       }
+      // The same frames in the static reference, on the markup as the page drew it.
+      const reference = await runStaticPage(captured, frameTimes(change, FRAMES, ""), readings);
+      const key = `${change}|static`;
+      runs.set(key, [...(runs.get(key) ?? []), median(reference)]);
     }
   }
   const commits = new Map<string, number[]>();
@@ -130,8 +148,10 @@ try {
   for (const change of CHANGES) {
     const layers = of(change, "layers");
     const blurred = of(change, "blurred");
+    const still = of(change, "static");
     console.log(
-      `repaint: ${change}: ${layers.toFixed(1)} ms with the shadow as drawn, ${blurred.toFixed(1)} ms with its 2 px blur: ${(layers / blurred).toFixed(2)}x`,
+      `repaint: ${change}: ${layers.toFixed(1)} ms with the shadow as drawn, ${blurred.toFixed(1)} ms with its 2 px blur: ${(layers / blurred).toFixed(2)}x; ` +
+        `the same markup drawn statically ${still.toFixed(1)} ms: ${(layers / still).toFixed(2)}x`,
     );
   }
   for (const load of LOADS) {
@@ -145,4 +165,5 @@ try {
 } finally {
   await host.stop().catch(() => undefined);
   await server.close();
+  rmSync(captured, { recursive: true, force: true });
 }

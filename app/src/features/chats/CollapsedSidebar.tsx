@@ -39,7 +39,7 @@ export function CollapsedSidebar({ className }: { className?: string }) {
           <PanelLeftOpen size={18} />
         </IconButton>
       </header>
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto">
+      <div ref={scroller} className="scroll-pane min-h-0 flex-1 overflow-y-auto">
         <ul ref={list} aria-label="Список чатов" onKeyDown={onKeyDown} className="relative" style={{ height: shown.length * RAIL_ROW }}>
           {shown.slice(range.start, range.end).map((chat, offset) => {
             const index = range.start + offset;

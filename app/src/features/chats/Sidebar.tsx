@@ -102,7 +102,7 @@ export function Sidebar({ className, collapsible = false }: SidebarProps) {
         <FilterControl />
       </div>
       <ConnectionBanner />
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto pb-2" data-part="scroller">
+      <div ref={scroller} className="scroll-pane min-h-0 flex-1 overflow-y-auto pb-2" data-part="scroller">
         <DoriList scroller={scroller} />
         <ChannelSearchResults />
         <MessageSearchResults />

@@ -281,7 +281,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
         aria-live="polite"
         aria-label="Сообщения"
         onScroll={onScroll}
-        className="flex min-h-0 flex-1 flex-col-reverse overflow-x-hidden overflow-y-auto px-3 pt-2 [overflow-anchor:none] sm:px-5"
+        className="scroll-pane flex min-h-0 flex-1 flex-col-reverse overflow-x-hidden overflow-y-auto px-3 pt-2 [overflow-anchor:none] sm:px-5"
       >
         <div ref={blocks.track(TYPING_BLOCK)} className="shrink-0">
           {typing.length > 0 ? <TypingBubble /> : null}
