@@ -15,7 +15,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { resolve, join } from "node:path";
 import { z } from "zod";
-import { bundleProbe } from "../../e2e/native/support/bundle-probe";
+import { bundleProbe, pollProbe } from "../../e2e/native/support/bundle-probe";
 import { hostBinary, launchHost, waitForBridge } from "../../e2e/native/support/host";
 import { commandName, cpuMs, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
 import type { Session } from "../../e2e/native/support/webdriver";
@@ -56,30 +56,9 @@ function median(values: number[]): number {
   return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
 }
 
-/**
- * Runs one of the probe's operations and waits for its outcome by asking again every 100 ms:
- * an asynchronous WebDriver script left pending for seconds can stall the page's frames.
- */
+/** Runs one of the probe's operations and checks its outcome. */
 async function call<T>(session: Session, schema: z.ZodType<T>, operation: string, ...args: unknown[]): Promise<T> {
-  await session.execute(
-    `const [operation, args] = arguments;
-     window.chatListBenchOutcome = null;
-     Promise.resolve(window.chatListBench[operation](...args)).then(
-       (value) => (window.chatListBenchOutcome = { ok: true, value }),
-       (error) => (window.chatListBenchOutcome = { ok: false, error: String(error) }),
-     );`,
-    [operation, args],
-  );
-  const deadline = Date.now() + 120_000;
-  for (;;) {
-    const outcome = (await session.execute("return window.chatListBenchOutcome;")) as { ok: true; value: unknown } | { ok: false; error: string } | null;
-    if (outcome !== null) {
-      if (!outcome.ok) throw new Error(outcome.error);
-      return schema.parse(outcome.value);
-    }
-    if (Date.now() > deadline) throw new Error(`${operation} did not finish in 120 s`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
+  return schema.parse(await pollProbe(session, "chatListBench", operation, args));
 }
 
 /** The engine's web processes under the host. */

@@ -51,3 +51,30 @@ export function probeCaller(session: () => Session, name: string) {
     return settled.value;
   };
 }
+
+/**
+ * Runs one of the operations of the probe on `window[name]` and waits for its outcome by asking
+ * again every 100 ms: an asynchronous WebDriver script left pending for seconds can stall the
+ * page's frames, and a long operation would outlast the script timeout.
+ */
+export async function pollProbe(session: Session, name: string, operation: string, args: unknown[], timeoutMs = 120_000): Promise<unknown> {
+  await session.execute(
+    `const [name, operation, args] = arguments;
+     window.__probeOutcome = null;
+     Promise.resolve(window[name][operation](...args)).then(
+       (value) => (window.__probeOutcome = { ok: true, value }),
+       (error) => (window.__probeOutcome = { ok: false, error: String(error) }),
+     );`,
+    [name, operation, args],
+  );
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const outcome = (await session.execute("return window.__probeOutcome;")) as { ok: true; value: unknown } | { ok: false; error: string } | null;
+    if (outcome !== null) {
+      if (!outcome.ok) throw new Error(outcome.error);
+      return outcome.value;
+    }
+    if (Date.now() > deadline) throw new Error(`${operation} did not finish in ${timeoutMs / 1000} s`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
