@@ -28,8 +28,14 @@ await runSendQueueRounds({
   partSamples: PART_SAMPLES,
   openPage: async () => {
     const host = await launchHost();
-    await waitForBridge(host.session);
-    await host.session.execute(probe);
+    try {
+      await waitForBridge(host.session);
+      await host.session.execute(probe);
+    } catch (error) {
+      // The rounds close only a page they were handed; a host that never got that far ends here.
+      await host.stop();
+      throw error;
+    }
     const call = ((operation: string, ...args: unknown[]) => pollProbe(host.session, "sendQueue", operation, args, ROUND_LIMIT_MS)) as PageCall;
     return { call, close: () => host.stop() };
   },
