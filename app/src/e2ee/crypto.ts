@@ -99,7 +99,11 @@ export function sealFor(
   ad: string,
   random: RandomSource = systemRandom,
 ): Sealed {
-  const { tx } = sessionKeys(mine, recipientPublicKey);
+  return sealWith(sessionKeys(mine, recipientPublicKey).tx, plaintext, ad, random);
+}
+
+/** `sealFor` with the transmit key already derived. */
+export function sealWith(tx: Uint8Array, plaintext: Uint8Array, ad: string, random: RandomSource = systemRandom): Sealed {
   const nonce = random(NONCE_BYTES);
   const ciphertext = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(plaintext, utf8.encode(ad), null, nonce, tx);
   return { ciphertext: toBase64Url(ciphertext), nonce: toBase64Url(nonce) };
@@ -107,7 +111,11 @@ export function sealFor(
 
 /** Throws when the envelope does not authenticate under these keys and this additional data. */
 export function openFrom(mine: KeyPair, senderPublicKey: string, sealed: Sealed, ad: string): Uint8Array {
-  const { rx } = sessionKeys(mine, senderPublicKey);
+  return openWith(sessionKeys(mine, senderPublicKey).rx, sealed, ad);
+}
+
+/** `openFrom` with the receive key already derived. */
+export function openWith(rx: Uint8Array, sealed: Sealed, ad: string): Uint8Array {
   const nonce = fromBase64Url(sealed.nonce, NONCE_BYTES);
   const ciphertext = fromBase64Url(sealed.ciphertext);
   return sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, utf8.encode(ad), nonce, rx);

@@ -3,7 +3,7 @@
 import type { DeviceKey, Message } from "@vexo/shared";
 import { bareMessage } from "@vexo/shared/fixtures";
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { cryptoReady } from "./sodium";
+import { cryptoReady, sodium } from "./sodium";
 import { generateKeyPair, serializeSecret, toBase64Url } from "./crypto";
 import { E2ee, DEVICES_TTL_MS, EMPTY_DEVICE_LIST_TEXT, EMPTY_REGISTRATION_TEXT, OPENED_KEPT, type E2eeKeysApi } from "./e2ee";
 import { E2eeUnavailableError, NO_PEER_TEXT, NOT_READY_TEXT } from "./errors";
@@ -286,6 +286,43 @@ describe("caches and the device list", () => {
     expect(bob.e2ee.canRead(spoiled)).toBe(false);
     expect((await bob.e2ee.open(spoiled)).body).toBeNull();
     expect(bob.e2ee.canRead(readable)).toBe(true);
+  });
+
+  it("derives the session keys with each device once, and afresh for a new key pair", async () => {
+    const server = new FakeServer();
+    const alice = await device(server, ALICE);
+    const bob = await device(server, BOB);
+    const exchanges = [vi.spyOn(sodium, "crypto_kx_client_session_keys"), vi.spyOn(sodium, "crypto_kx_server_session_keys")];
+    const count = () => exchanges.reduce((sum, spy) => sum + spy.mock.calls.length, 0);
+    for (let n = 1; n <= 5; n++) {
+      const msg = await sent(server, alice, { v: 1, text: `привет ${n}` }, { id: msgId(n), clientMsgId: `6a1e9c2b-3f4d-4e5a-9b6c-${String(n).padStart(12, "0")}` });
+      expect((await bob.e2ee.open(msg)).body).toBe(`привет ${n}`);
+      expect((await alice.e2ee.open(msg)).body).toBe(`привет ${n}`);
+    }
+    // Alice with herself and with Bob, Bob with Alice.
+    expect(count()).toBe(3);
+    // A new pair must not seal under the keys of the one it replaced.
+    await alice.e2ee.reset();
+    await alice.e2ee.init();
+    server.keys.at(-1)!.userId = ALICE;
+    const after = await sent(server, alice, { v: 1, text: "новый ключ" }, { id: msgId(9) });
+    expect((await bob.e2ee.open(after)).body).toBe("новый ключ");
+    for (const spy of exchanges) spy.mockRestore();
+  });
+
+  it("an own message remembered at its echo and at its acknowledgement writes its row once", async () => {
+    const server = new FakeServer();
+    const alice = await device(server, ALICE);
+    await device(server, BOB);
+    const puts = vi.spyOn(alice.table, "put");
+    const own = message();
+    alice.e2ee.remember(own, { v: 1, text: "своё" });
+    alice.e2ee.remember(own, { v: 1, text: "своё" });
+    await vi.waitFor(() => expect(puts).toHaveBeenCalledTimes(1));
+    // Another text under the same key, or the message edited, is written again.
+    alice.e2ee.remember(own, { v: 1, text: "иначе" });
+    alice.e2ee.remember({ ...own, editedAt: "2026-01-01T10:05:00Z" }, { v: 1, text: "иначе" });
+    await vi.waitFor(() => expect(puts).toHaveBeenCalledTimes(3));
   });
 
   it("keeps file secrets of opened payloads", async () => {

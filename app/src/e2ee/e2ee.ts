@@ -7,9 +7,10 @@ import {
   envelopeAd,
   generateKeyPair,
   isPublicKeyText,
-  openFrom,
-  sealFor,
+  openWith,
+  sealWith,
   serializeSecret,
+  sessionKeys,
   systemRandom,
   type KeyPair,
   type RandomSource,
@@ -25,6 +26,8 @@ export const DEVICES_TTL_MS = 30_000;
 export const OPENED_KEPT = 1_000;
 /** Messages that did not open, kept to answer `canRead`. */
 export const UNREADABLE_KEPT = 10_000;
+/** Session keys kept, one per device this one has sealed to or opened from lately. */
+export const SESSIONS_KEPT = 256;
 
 /**
  * The two key endpoints E2ee needs; the REST client's `keys` group fits. That client answers
@@ -81,6 +84,12 @@ export class E2ee {
    */
   private readonly unreadable = new RecentMap<string, true>(UNREADABLE_KEPT);
   private readonly files = new Map<string, OutboxFile>();
+  /**
+   * The session keys with each device, by its public key. Deriving them is a key exchange, the
+   * dearest step of sealing or opening; every message to or from the same device would repeat
+   * it for the same answer.
+   */
+  private readonly sessions = new RecentMap<string, { tx: Uint8Array; rx: Uint8Array }>(SESSIONS_KEPT);
   private readonly local: SealedDecryptedStore;
   private readonly random: RandomSource;
   private readonly now: () => number;
@@ -110,6 +119,7 @@ export class E2ee {
     }
     const registered = await this.deps.api.keys.register(await this.deps.deviceId(), pair.publicKey);
     if (!registered) throw new Error(EMPTY_REGISTRATION_TEXT);
+    this.sessions.clear();
     this.identity = { pair, keyId: registered.id, localKey: deriveLocalKey(pair.secretKey) };
   }
 
@@ -120,6 +130,7 @@ export class E2ee {
     this.plaintexts.clear();
     this.unreadable.clear();
     this.files.clear();
+    this.sessions.clear();
     await this.deps.store.delete(SECURE_KEYS.e2eeSecretKey);
     await this.deps.store.delete(SECURE_KEYS.e2eePublicKey);
     await this.local.clear();
@@ -142,7 +153,7 @@ export class E2ee {
     for (const device of devices) {
       let sealed;
       try {
-        sealed = sealFor(me.pair, device.publicKey, plaintext, envelopeAd(doriId, clientMsgId, me.keyId, device.id), this.random);
+        sealed = sealWith(this.session(me, device.publicKey).tx, plaintext, envelopeAd(doriId, clientMsgId, me.keyId, device.id), this.random);
       } catch {
         continue;
       }
@@ -155,6 +166,10 @@ export class E2ee {
 
   remember(message: Message, payload: E2eePayload): void {
     const key = cacheKey(message);
+    // An own message is remembered twice, when its echo opens and when its acknowledgement is
+    // taken; its row is written once.
+    const known = this.plaintexts.get(key);
+    if (known !== undefined && samePayload(known, payload)) return;
     this.plaintexts.set(key, payload);
     this.unreadable.delete(key);
     for (const file of payload.files ?? []) this.files.set(file.attachmentId, file);
@@ -254,6 +269,16 @@ export class E2ee {
     return devices;
   }
 
+  /** Throws for a malformed or low-order key, which is never kept. */
+  private session(me: Identity, publicKey: string) {
+    let keys = this.sessions.get(publicKey);
+    if (keys === undefined) {
+      keys = sessionKeys(me.pair, publicKey);
+      this.sessions.set(publicKey, keys);
+    }
+    return keys;
+  }
+
   private async decrypt(me: Identity, message: Message): Promise<E2eePayload | null> {
     const envelope = message.envelopes.find((candidate) => candidate.recipientDeviceId === me.keyId);
     if (!envelope) {
@@ -267,9 +292,13 @@ export class E2ee {
     if (!sender || sender.userId !== message.senderId) return null;
     try {
       const ad = envelopeAd(message.doriId, message.clientMsgId, envelope.senderDeviceId, envelope.recipientDeviceId);
-      return decodePayload(openFrom(me.pair, sender.publicKey, envelope, ad));
+      return decodePayload(openWith(this.session(me, sender.publicKey).rx, envelope, ad));
     } catch {
       return null;
     }
   }
+}
+
+function samePayload(a: E2eePayload, b: E2eePayload) {
+  return a.text === b.text && JSON.stringify(a.files ?? []) === JSON.stringify(b.files ?? []);
 }
