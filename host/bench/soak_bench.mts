@@ -27,6 +27,12 @@
 //    (Malloc=1) and adds that allocator's bytes in use and bytes lying free: what the engine's
 //    native memory keeps, apart from what its allocator holds among it. Its figures are not the
 //    product's; the default run leaves the engine's allocator as it ships.
+//    SOAK_BENCH_PROFILE=<folder> runs the engine's own sampling profiler in the web process for
+//    the whole run, which writes its report (the functions the script thread was in, sampled every
+//    0.5 ms) into the folder when the web process ends. The report can only be written with the
+//    web process outside its sandbox, so such a run is not the product's either. Its names are
+//    the built page's; a page built with `npx vite build --minify false` before the host keeps
+//    the page's own.
 //
 // An hour: SOAK_BENCH_MINUTES=60. Run by `make bench` (inside the loopback namespace, with Xvfb
 // and a session bus):
@@ -52,6 +58,7 @@ const FILE_EVERY_MS = 45_000;
 const SAMPLE_MS = 3_000;
 const HEAP_SAMPLE_MS = 15_000;
 const SYSTEM_MALLOC = process.env.SOAK_BENCH_SYSTEM_MALLOC === "1";
+const PROFILE = process.env.SOAK_BENCH_PROFILE;
 const SETTLE_MS = 60_000;
 const TRAFFIC_MS = MINUTES * 60_000;
 const WARM_UP_MS = Math.min(60_000, TRAFFIC_MS / 4);
@@ -63,6 +70,19 @@ interface Sample {
   at: number;
   web: number;
   host: number;
+}
+
+/** The engine's options for its sampling profiler, read by the web process from its environment. */
+function profilerEnv(folder: string): NodeJS.ProcessEnv {
+  mkdirSync(folder, { recursive: true });
+  return {
+    JSC_useSamplingProfiler: "1",
+    JSC_sampleInterval: "500",
+    JSC_samplingProfilerPath: resolve(folder),
+    JSC_samplingProfilerTopFunctionsCount: "80",
+    JSC_samplingProfilerTopBytecodesCount: "20",
+    WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1",
+  };
 }
 
 /**
@@ -351,7 +371,7 @@ const peer = await startSoakPeer({
   doriId,
 });
 const binary = soakHostBinary(join(folder, "host"));
-const host = await launchHost({ binary, env: SYSTEM_MALLOC ? { Malloc: "1" } : {} });
+const host = await launchHost({ binary, env: { ...(SYSTEM_MALLOC ? { Malloc: "1" } : {}), ...(PROFILE ? profilerEnv(PROFILE) : {}) } });
 try {
   await host.session.setScriptTimeout(60_000);
   await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
@@ -492,3 +512,4 @@ try {
   await server.close();
   rmSync(folder, { recursive: true, force: true });
 }
+if (PROFILE) console.log(`soak: the engine's sampling profile written into ${PROFILE} (JSCSampilingProfile-*.txt)`);
