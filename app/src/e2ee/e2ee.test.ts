@@ -36,6 +36,8 @@ class FakeServer {
   readonly keys: DeviceKey[] = [];
   fetches = 0;
   failFetch = false;
+  /** While set, device-list answers wait for it. */
+  hold: Promise<void> | null = null;
   api(): E2eeKeysApi {
     return {
       keys: {
@@ -46,6 +48,7 @@ class FakeServer {
         },
         forDori: async () => {
           this.fetches += 1;
+          if (this.hold) await this.hold;
           if (this.failFetch) throw new Error("network down");
           return { devices: this.keys.map((k) => ({ ...k })) };
         },
@@ -308,6 +311,23 @@ describe("caches and the device list", () => {
     const after = await sent(server, alice, { v: 1, text: "новый ключ" }, { id: msgId(9) });
     expect((await bob.e2ee.open(after)).body).toBe("новый ключ");
     for (const spy of exchanges) spy.mockRestore();
+  });
+
+  it("a seal still under way when the pair is replaced leaves its keys to no later seal", async () => {
+    const server = new FakeServer();
+    const alice = await device(server, ALICE);
+    const bob = await device(server, BOB);
+    let release = () => {};
+    server.hold = new Promise((done) => (release = done));
+    const slow = alice.e2ee.seal(CHAT, message().clientMsgId, ALICE, payload);
+    await alice.e2ee.reset();
+    await alice.e2ee.init();
+    server.keys.at(-1)!.userId = ALICE;
+    server.hold = null;
+    release();
+    await slow;
+    const after = await sent(server, alice, { v: 1, text: "после смены ключа" }, { id: msgId(2) });
+    expect((await bob.e2ee.open(after)).body).toBe("после смены ключа");
   });
 
   it("an own message remembered at its echo and at its acknowledgement writes its row once", async () => {

@@ -85,9 +85,10 @@ export class E2ee {
   private readonly unreadable = new RecentMap<string, true>(UNREADABLE_KEPT);
   private readonly files = new Map<string, OutboxFile>();
   /**
-   * The session keys with each device, by its public key. Deriving them is a key exchange, the
-   * dearest step of sealing or opening; every message to or from the same device would repeat
-   * it for the same answer.
+   * The session keys with each device, by this device's public key and its. Deriving them is a
+   * key exchange, the dearest step of sealing or opening; every message to or from the same
+   * device would repeat it for the same answer. Both keys name an entry, so a seal still under
+   * way when the pair is replaced cannot leave its keys to the new pair.
    */
   private readonly sessions = new RecentMap<string, { tx: Uint8Array; rx: Uint8Array }>(SESSIONS_KEPT);
   private readonly local: SealedDecryptedStore;
@@ -271,10 +272,11 @@ export class E2ee {
 
   /** Throws for a malformed or low-order key, which is never kept. */
   private session(me: Identity, publicKey: string) {
-    let keys = this.sessions.get(publicKey);
+    const name = `${me.pair.publicKey}|${publicKey}`;
+    let keys = this.sessions.get(name);
     if (keys === undefined) {
       keys = sessionKeys(me.pair, publicKey);
-      this.sessions.set(publicKey, keys);
+      this.sessions.set(name, keys);
     }
     return keys;
   }
