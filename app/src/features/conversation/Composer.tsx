@@ -3,7 +3,7 @@ import { ArrowUp, Check, Paperclip } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
 import { keys, type CachedHistory } from "@/cache";
 import type { OutboxFile } from "@/db";
-import { useDoriSummary } from "@/hooks/data";
+import { useDoriStanding, type Standing } from "@/hooks/data";
 import { ApiError, humanError } from "@/lib/api-error";
 import { uploadAttachment } from "@/lib/media";
 import { storedNoteMode, type NoteKind } from "@/lib/recorder";
@@ -31,7 +31,7 @@ const TOO_LONG = `Сообщение длиннее ${MESSAGE_MAX_LENGTH} сим
 
 export interface ComposerProps {
   doriId: string;
-  details: DoriDetails | undefined;
+  details: Standing<DoriDetails> | undefined;
 }
 
 /** A code-less error (an encryption refusal) says what went wrong itself; others go by code. */
@@ -56,7 +56,7 @@ function lastEditable(doriId: string, meId: string | undefined): Message | undef
 
 /** The input area of a chat: text, reply and edit, files, emoji, notes. */
 export function Composer({ doriId, details }: ComposerProps) {
-  const summary = useDoriSummary(doriId);
+  const summary = useDoriStanding(doriId);
   const encrypted = summary?.isE2ee ?? details?.isE2ee ?? false;
   const me = useSession((s) => s.me);
   const editing = useUi((s) => s.editing[doriId]);

@@ -2,7 +2,7 @@ import { motion } from "framer-motion";
 import { MessageSquarePlus } from "lucide-react";
 import { useEffect } from "react";
 import { OngoingCallBanner } from "@/features/calls/OngoingCallBanner";
-import { useDoriDetails, useDoriSummary } from "@/hooks/data";
+import { useDoriDetailsStanding, useDoriStanding } from "@/hooks/data";
 import { services } from "@/lib/services";
 import { useUi } from "@/stores/ui";
 import { Button } from "@/ui/Button";
@@ -15,8 +15,10 @@ import { preloadPlayers } from "./note-players";
 
 /** One chat: its header, a running call, the history and, at the bottom, the composer. */
 export function Conversation({ doriId }: { doriId: string }) {
-  const summary = useDoriSummary(doriId);
-  const details = useDoriDetails(doriId).data;
+  // Without what every message changes: a message that arrives draws the history, not the
+  // header and the composer around it.
+  const summary = useDoriStanding(doriId);
+  const details = useDoriDetailsStanding(doriId).data;
 
   // The history may hold notes: their players load while it does.
   useEffect(() => void preloadPlayers(), []);
@@ -34,7 +36,7 @@ export function Conversation({ doriId }: { doriId: string }) {
       <ConversationHeader doriId={doriId} summary={summary} details={details} />
       <OngoingCallBanner doriId={doriId} />
       <MessageList key={doriId} doriId={doriId} summary={summary} details={details} />
-      {subscriber ? <ChannelSubscriberBar summary={summary} /> : <ComposerSlot doriId={doriId} details={details} />}
+      {subscriber ? <ChannelSubscriberBar doriId={doriId} /> : <ComposerSlot doriId={doriId} details={details} />}
     </section>
   );
 }

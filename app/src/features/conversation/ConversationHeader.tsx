@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from "framer-motion";
 import { ChevronLeft, Info, Lock, Megaphone, PanelRightClose } from "lucide-react";
 import { useMemo } from "react";
 import { CallButtons } from "@/features/calls/CallButtons";
-import { usePresence } from "@/hooks/data";
+import { usePresence, type Standing } from "@/hooks/data";
 import { useIsCompact, useIsDesktop } from "@/hooks/useMediaQuery";
 import { useNow } from "@/hooks/useNow";
 import { useSession } from "@/stores/session";
@@ -20,8 +20,8 @@ const SOMEONE_TYPING = "Кто-то";
 
 export interface ConversationHeaderProps {
   doriId: string;
-  summary: DoriSummary | undefined;
-  details: DoriDetails | undefined;
+  summary: Standing<DoriSummary> | undefined;
+  details: Standing<DoriDetails> | undefined;
 }
 
 export function ConversationHeader({ doriId, summary, details }: ConversationHeaderProps) {

@@ -2,7 +2,7 @@ import type { DoriDetails, DoriSummary, Message } from "@vexo/shared";
 import { ArrowDown } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { NEWEST_PAGE_MAX, patchMessage } from "@/cache";
-import { useDoriDetails, useMessages, useReceipts } from "@/hooks/data";
+import { useDoriDetailsStanding, useDoriUnread, useMessages, useReceipts, type Standing } from "@/hooks/data";
 import { useNow } from "@/hooks/useNow";
 import { LIVE_DRAW_EVERY_MS, useThrottled } from "@/hooks/useThrottled";
 import { humanError } from "@/lib/api-error";
@@ -45,8 +45,8 @@ const HIGHLIGHT: Keyframe[] = [{ backgroundColor: "rgb(115 87 246 / 0.18)" }, { 
 
 export interface MessageListProps {
   doriId: string;
-  summary: DoriSummary | undefined;
-  details: DoriDetails | undefined;
+  summary: Standing<DoriSummary> | undefined;
+  details: Standing<DoriDetails> | undefined;
 }
 
 /** The history of one chat; the conversation mounts one per chat, so its state starts afresh. */
@@ -58,7 +58,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const allOutbox = useOutbox((s) => s.items);
   // The list reads the details itself too: they may be in before the conversation around it has
   // been told, and the first page is drawn with them (useCompanionsDue).
-  const detailsQuery = useDoriDetails(doriId);
+  const detailsQuery = useDoriDetailsStanding(doriId);
   const details = detailsQuery.data ?? shownDetails;
   // What the rows are drawn from, taken a few times a second while it changes with every
   // message (drawAtOnce names what is not held back; the paging state is read beside it).
@@ -269,7 +269,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
     }
   }, [jump, doriId, chunks, hasNextPage, isFetchingNextPage, firstPageLoading, fetchNextPage, highlight, keepDrawn]);
 
-  const unread = summary?.unreadCount ?? 0;
+  const unread = useDoriUnread(doriId);
   const encrypted = summary?.isE2ee ?? details?.isE2ee ?? false;
   const firstPageFailed = history.isError && history.data === undefined;
 

@@ -19,7 +19,7 @@ export interface RowContext {
 
 export function rowContext(
   summary: Pick<DoriSummary, "type" | "role" | "title"> | undefined,
-  details: DoriDetails | undefined,
+  details: Pick<DoriDetails, "type" | "role" | "title" | "signMessages" | "reactionsEnabled"> | undefined,
   meId: string,
   nameOf: NameOf,
 ): RowContext {

@@ -1,4 +1,5 @@
 import type { DoriDetails, DoriSummary, Me } from "@vexo/shared";
+import type { Standing } from "@/hooks/data";
 import { useMemo } from "react";
 import { nameOf } from "./names";
 import { rowContext, type RowContext } from "./row-props";
@@ -9,8 +10,8 @@ import { rowContext, type RowContext } from "./row-props";
  * message, the unread count); followed as objects, they would draw every row again each time.
  */
 export function useRowContext(
-  summary: DoriSummary | undefined,
-  details: DoriDetails | undefined,
+  summary: Standing<DoriSummary> | undefined,
+  details: Standing<DoriDetails> | undefined,
   me: Pick<Me, "id" | "displayName"> | null,
 ): RowContext {
   const peer = summary?.peer;

@@ -10,11 +10,16 @@ import { memoryBinding, memoryStore, testPlatform } from "@/lib/testing/test-pla
 import { useRealtime } from "@/stores/realtime";
 import { useUi } from "@/stores/ui";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { bareMessage } from "@vexo/shared/fixtures";
+import { applyIncomingToDori, patchDori } from "@/cache";
 import {
   OPENING_HOLD_MS,
   useChats,
   useDoriDetails,
+  useDoriDetailsStanding,
+  useDoriStanding,
   useDoriSummary,
+  useDoriUnread,
   useMessages,
   useOpeningReads,
   usePresence,
@@ -49,7 +54,7 @@ async function signedInPage() {
   );
   const group = server.control.seedChat({ type: "group", ownerId: anna.me.id, memberIds: [boris.me.id], title: "Друзья" });
   const paths = () => host.network.requests.map((r) => r.url.replace(server.url, "")).filter((p) => p !== "/v1/auth/refresh");
-  return { server, anna, boris, group, wrapper, paths, network: host.network };
+  return { server, anna, boris, group, wrapper, paths, network: host.network, queryClient };
 }
 
 describe("data hooks", () => {
@@ -95,6 +100,40 @@ describe("data hooks", () => {
       `/v1/chats/${group.id}/messages?limit=50`,
       `/v1/chats/${group.id}/receipts`,
     ]);
+  });
+
+  it("keep a chat's standing the same object while its messages come, and follow what the messages do not change", async () => {
+    const { anna, boris, group, wrapper, queryClient } = await signedInPage();
+    let renders = 0;
+    const standing = renderHook(
+      () => {
+        renders += 1;
+        return { summary: useDoriStanding(group.id), details: useDoriDetailsStanding(group.id).data };
+      },
+      { wrapper },
+    );
+    const unread = renderHook(() => useDoriUnread(group.id), { wrapper });
+    await waitFor(() => expect(standing.result.current.summary !== undefined && standing.result.current.details !== undefined).toBe(true));
+    const before = { ...standing.result.current, renders };
+    expect(before.summary).toMatchObject({ id: group.id, title: "Друзья" });
+    expect(before.summary).not.toHaveProperty("lastMessage");
+    expect(before.details).not.toHaveProperty("unreadCount");
+
+    // Each message changes the chat's last message and unread count, in the list and the details.
+    for (let i = 1; i <= 3; i++) {
+      const message = { ...bareMessage, id: `0190000${i}-0000-7000-8000-0000000000ff`, doriId: group.id, senderId: anna.me.id, body: `текст ${i}` };
+      act(() => void applyIncomingToDori(queryClient, message, { meId: boris.me.id, countAsUnread: true }));
+    }
+    // Once the unread count has reached the screens, the standing has been offered the same changes.
+    await waitFor(() => expect(unread.result.current).toBe(3));
+    expect(standing.result.current.summary).toBe(before.summary);
+    expect(standing.result.current.details).toBe(before.details);
+    expect(renders).toBe(before.renders);
+
+    act(() => void patchDori(queryClient, group.id, (chat) => ({ ...chat, title: "Старые друзья" })));
+    await waitFor(() => expect(standing.result.current.summary).toMatchObject({ title: "Старые друзья" }));
+    expect(standing.result.current.details).toMatchObject({ title: "Старые друзья" });
+    expect(renders).toBeGreaterThan(before.renders);
   });
 
   it("ask for the presence of every avatar shown together in one request, and again for a changed id", async () => {

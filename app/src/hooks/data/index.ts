@@ -9,6 +9,7 @@ import { chatsQuery, doriDetailsQuery, messagesQuery, receiptsQuery } from "./qu
 
 export { answered, chatsQuery, doriDetailsQuery, HISTORY_PAGE_SIZE, messagesQuery, receiptsQuery, type DataDeps } from "./queries";
 export { createPresenceBatcher, type PresenceBatchDeps, type PresenceBatcher } from "./presence-batch";
+export { standingOf, useDoriDetailsStanding, useDoriStanding, useDoriUnread, type Standing } from "./dori-standing";
 export { OPENING_HOLD_MS, openingReadsSettled, prefetchDori, useOpeningReads, useShownDori } from "./opening-reads";
 
 const selectChats = (data: CachedChats): DoriSummary[] => data.chats;
