@@ -10,6 +10,8 @@ import { rowShown, setTheme, signInHostPage, until } from "./support/conversatio
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
 const referenceDir = resolve(import.meta.dirname, "reference");
+/** The list's top padding and the paging sentinel, its padding all of it: 8 + 8 px. */
+const ABOVE_OLDEST_PX = 16;
 const artifactsDir = resolve(import.meta.dirname, "../.artifacts/native");
 
 let server: DevServer;
@@ -115,5 +117,85 @@ describe("the conversation in the desktop host", () => {
     );
     await until(host.session, `return document.querySelector('section[aria-label="Планёрка"] [role="log"]') !== null;`);
     await receivesReply(host, "conversation-host", chat);
+  });
+});
+
+describe("the history's rows in the desktop host", () => {
+  let host: RunningHost;
+
+  beforeAll(async () => {
+    host = await launchHost();
+    await waitForBridge(host.session);
+  });
+
+  afterAll(async () => {
+    await host?.stop();
+  });
+
+  // Each row's box reaches past its bubble for the shadow, over its neighbours: that reach must
+  // neither lengthen what scrolls nor take the pointer from the bubble beneath it.
+  it("scrolls no further than the history and gives every bubble the pointer over all of it", async () => {
+    serial += 1;
+    const anna = server.control.seedUser({ phone: `+7915${String(2_000_000 + serial)}`, displayName: "Анна", username: `rows_${serial}_a` });
+    const boris = server.control.seedUser({ phone: `+7915${String(3_000_000 + serial)}`, displayName: "Борис", username: `rows_${serial}_b` });
+    const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Коротко" }).id;
+    const ids = Array.from({ length: 30 }, (_, i) =>
+      server.control.seedMessage({ doriId: chat, senderId: i % 2 === 0 ? anna.id : boris.id, body: `Сообщение ${i + 1}` }).id,
+    );
+    await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
+    await until(
+      host.session,
+      `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Коротко"));
+       b?.click();
+       return !!b;`,
+    );
+    await rowShown(host.session, ids.at(-1)!);
+    // Past the newest message there is nothing to scroll to.
+    const belowNewest = await host.session.execute(
+      `const list = document.querySelector('[role="log"]');
+       list.scrollTop = 1e6;
+       const past = list.scrollTop;
+       list.scrollTop = 0;
+       return past;`,
+    );
+    expect(belowNewest).toBe(0);
+    // To the top, again once the rows that came into sight there have been laid out.
+    await host.session.executeAsync(
+      `const done = arguments[0];
+       const list = document.querySelector('[role="log"]');
+       const frames = (n) => new Promise((next) => (n === 0 ? next() : requestAnimationFrame(() => frames(n - 1).then(next))));
+       (async () => {
+         for (let i = 0; i < 3; i++) {
+           list.scrollTop = -list.scrollHeight;
+           await frames(3);
+         }
+         done(null);
+       })();`,
+    );
+    const seen = await host.session.execute(
+      `const list = document.querySelector('[role="log"]');
+       const l = list.getBoundingClientRect();
+       // The oldest row's first part: the day's label over its bubble.
+       const oldest = document.getElementById('msg-' + arguments[0][0]).parentElement.firstElementChild.getBoundingClientRect();
+       const bubbles = arguments[0]
+         .map((id) => document.getElementById('msg-' + id)?.querySelector('[data-bubble]'))
+         .filter((b) => b && b.getBoundingClientRect().top >= l.top && b.getBoundingClientRect().bottom <= l.bottom);
+       const hit = (bubble, x, y) => bubble.contains(document.elementFromPoint(x, y));
+       return {
+         // Above the oldest message: the list's own padding and the place where older pages load.
+         aboveOldest: Math.round(oldest.top - l.top),
+         checked: bubbles.length > 5,
+         missed: bubbles.flatMap((bubble) => {
+           const r = bubble.getBoundingClientRect();
+           const x = (r.left + r.right) / 2;
+           return [[r.top + 2, "top"], [(r.top + r.bottom) / 2, "middle"], [r.bottom - 2, "bottom"]]
+             .filter(([y]) => !hit(bubble, x, y))
+             .map(([, where]) => bubble.textContent + ": " + where);
+         }),
+       };`,
+      [ids],
+    );
+    expect(seen).toMatchObject({ checked: true, missed: [] });
+    expect(Math.abs((seen as { aboveOldest: number }).aboveOldest - ABOVE_OLDEST_PX)).toBeLessThanOrEqual(1);
   });
 });

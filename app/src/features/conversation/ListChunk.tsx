@@ -22,6 +22,19 @@ export interface ListActions {
   arrives(row: Row): boolean;
 }
 
+/**
+ * A row's box. The engine skips the style, layout and painting of a row out of sight
+ * (`content-visibility`), so a change to rows the reader does not see (a queue of texts being
+ * acknowledged above the view, a page cut off the newest one and drawn in a block of its own)
+ * costs the page's thread nothing until they come near. Such a row is contained, and clips what
+ * it paints to its box: the box reaches as far as the bubble's shadow (28 px of blur, 8 px down)
+ * and across the list's padding, with margins that give the room back so nothing moves; the
+ * overlapping rooms pass the pointer through to the rows beneath. The list clips the reach at
+ * its ends as its padding did before (MessageList).
+ */
+const ROW_BOX =
+  "-mx-3 -my-9 flex flex-col px-3 py-9 pointer-events-none *:pointer-events-auto [contain-intrinsic-size:auto_64px] [content-visibility:auto] sm:-mx-5 sm:px-5";
+
 const ARRIVAL: Keyframe[] = [
   { opacity: 0, transform: "translateY(12px) scale(0.96)" },
   { opacity: 1, transform: "none" },
@@ -62,7 +75,7 @@ const RowView = memo(function RowView({ item, ctx, actions, today }: RowViewProp
   );
 
   return (
-    <div ref={element} className="flex flex-col">
+    <div ref={element} className={ROW_BOX}>
       {flags.startsDay ? <DayPill label={formatDayLabel(message.createdAt, today)} /> : null}
       {message.kind === "system" ? (
         <div id={`msg-${message.id}`}>

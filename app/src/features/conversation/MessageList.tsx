@@ -294,20 +294,25 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
           <EmptyHistory encrypted={encrypted} />
         ) : (
           <>
-            {chunks.map((chunk) => (
-              <ListChunk
-                // A block whose page is let go of is mounted anew: the component's previous
-                // props, which React keeps beside the current ones, would still hold its rows.
-                key={chunk.released === undefined ? chunk.key : `${chunk.key}:released`}
-                items={chunk.items}
-                ctx={ctx}
-                actions={actions}
-                today={today}
-                drawn={blocks.draws(chunk.key) && chunk.released === undefined}
-                height={blocks.heightOf(chunk.key)}
-                track={blocks.track(chunk.key)}
-              />
-            ))}
+            {/* The rows reach past their bubbles for the shadows (ListChunk's ROW_BOX); this
+                box keeps that reach out of the scrolled length, and spans the list's padding,
+                where the shadows showed before. */}
+            <div className="-mx-3 -mt-5 flex shrink-0 flex-col-reverse overflow-clip px-3 pt-5 sm:-mx-5 sm:px-5">
+              {chunks.map((chunk) => (
+                <ListChunk
+                  // A block whose page is let go of is mounted anew: the component's previous
+                  // props, which React keeps beside the current ones, would still hold its rows.
+                  key={chunk.released === undefined ? chunk.key : `${chunk.key}:released`}
+                  items={chunk.items}
+                  ctx={ctx}
+                  actions={actions}
+                  today={today}
+                  drawn={blocks.draws(chunk.key) && chunk.released === undefined}
+                  height={blocks.heightOf(chunk.key)}
+                  track={blocks.track(chunk.key)}
+                />
+              ))}
+            </div>
             <div ref={sentinel} className="flex min-h-1 shrink-0 flex-col items-center justify-center gap-2 py-1">
               {isFetchingNextPage ? (
                 <Spinner size={18} className="text-muted" />
