@@ -6,7 +6,7 @@ import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDevServer, type DevServer } from "../../devserver/src/server";
 import { expectReference } from "../kit/support/reference-image";
-import { rowShown, setTheme, signInHostPage, until } from "./support/conversation";
+import { openChatFromList, rowShown, setTheme, signInHostPage, until } from "./support/conversation";
 import { type RunningHost, launchHost, waitForBridge } from "./support/host";
 
 const referenceDir = resolve(import.meta.dirname, "reference");
@@ -118,19 +118,6 @@ describe("the conversation in the desktop host", () => {
     await until(host.session, `return document.querySelector('section[aria-label="Планёрка"] [role="log"]') !== null;`);
     await receivesReply(host, "conversation-host", chat);
   });
-});
-
-describe("the history's rows in the desktop host", () => {
-  let host: RunningHost;
-
-  beforeAll(async () => {
-    host = await launchHost();
-    await waitForBridge(host.session);
-  });
-
-  afterAll(async () => {
-    await host?.stop();
-  });
 
   // Each row's box reaches past its bubble for the shadow, over its neighbours: that reach must
   // neither lengthen what scrolls nor take the pointer from the bubble beneath it.
@@ -143,12 +130,7 @@ describe("the history's rows in the desktop host", () => {
       server.control.seedMessage({ doriId: chat, senderId: i % 2 === 0 ? anna.id : boris.id, body: `Сообщение ${i + 1}` }).id,
     );
     await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
-    await until(
-      host.session,
-      `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Коротко"));
-       b?.click();
-       return !!b;`,
-    );
+    await openChatFromList(host.session, "Коротко");
     await rowShown(host.session, ids.at(-1)!);
     // Past the newest message there is nothing to scroll to.
     const belowNewest = await host.session.execute(
