@@ -70,10 +70,12 @@ async function pageToTop(host: RunningHost, oldestId: string, capture = false): 
   await host.session.execute(
     `const [oldestId, capture] = arguments;
      const list = document.querySelector('[role="log"]');
+     // The history's blocks stand in a box of their own inside the log.
+     const holder = list.querySelector('[data-block="newest"]').parentElement;
      const state = { done: false, frames: [], arrivals: [], pagingMs: 0, nodes: 0 };
      window.__pagingBench = state;
      window.__pagingBlocks = { taken: new Set(), blocks: [] };
-     let blocks = list.childElementCount;
+     let blocks = holder.childElementCount;
      const started = performance.now();
      let last = started;
      const keep = () => {
@@ -87,8 +89,8 @@ async function pageToTop(host: RunningHost, oldestId: string, capture = false): 
      const tick = (now) => {
        state.frames.push(now - last);
        last = now;
-       if (list.childElementCount !== blocks) {
-         blocks = list.childElementCount;
+       if (holder.childElementCount !== blocks) {
+         blocks = holder.childElementCount;
          state.arrivals.push(now - started);
        }
        if (capture) keep();

@@ -45,11 +45,12 @@ const mark = (name) => window.webkit.messageHandlers.mark.postMessage(name);
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 const pages = await (await fetch("/pages.json")).json();
 const list = document.querySelector('[role="log"]');
-const sentinel = list.lastElementChild;
+// The history's blocks stand in a box of their own inside the log, the oldest last.
+const holder = list.querySelector('[data-block="newest"]').parentElement;
 const MARGIN = 1600;
 const frames = [];
 const arrivals = [];
-let blocks = list.childElementCount;
+let blocks = holder.childElementCount;
 let next = 0;
 list.scrollTop = -list.scrollHeight;
 await wait(1000);
@@ -60,8 +61,8 @@ for (;;) {
   const now = await frame();
   frames.push(now - last);
   last = now;
-  if (list.childElementCount !== blocks) {
-    blocks = list.childElementCount;
+  if (holder.childElementCount !== blocks) {
+    blocks = holder.childElementCount;
     arrivals.push(now);
   }
   if (next === pages.length) break;
@@ -76,7 +77,7 @@ for (;;) {
       block.style.height = box.height + "px";
     }
   }
-  sentinel.insertAdjacentHTML("beforebegin", pages[next++]);
+  holder.insertAdjacentHTML("beforeend", pages[next++]);
   list.scrollTop = -list.scrollHeight;
 }
 const nodes = document.getElementsByTagName("*").length;
