@@ -16,6 +16,7 @@ import { CountBadge } from "@/ui/CountBadge";
 import { IconButton } from "@/ui/IconButton";
 import { Spinner } from "@/ui/Spinner";
 import { playOnce } from "@/ui/play-once";
+import { centerRow } from "./center-row";
 import { toast } from "@/ui/toast";
 import { chunkRows, holds, type Chunk } from "./chunks";
 import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
@@ -151,7 +152,7 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
       return;
     }
     pendingHighlight.current = null;
-    row.scrollIntoView({ behavior: "smooth", block: "center" });
+    if (scroller.current) centerRow(row, scroller.current);
     playOnce(row, HIGHLIGHT, { duration: 1400, easing: "ease-out" });
   }, []);
   const highlight = useCallback(
