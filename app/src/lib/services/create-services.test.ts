@@ -408,9 +408,11 @@ describe("encrypted messages through the composition root", () => {
     const own = history(p.queryClient, chat.id)[0]!;
     expect(own).toMatchObject({ kind: "encrypted", body: "тайна за семью печатями" });
     expect(await (await p.db.tables()).outbox.count()).toBe(0);
-    // What the page stored for itself is sealed too.
-    const rows = await (await p.db.tables()).decrypted.toArray();
-    expect(rows).toHaveLength(1);
+    // What the page stored for itself is sealed too. The row is written behind the message's
+    // arrival, so it is waited for rather than read at once.
+    const decrypted = (await p.db.tables()).decrypted;
+    await vi.waitFor(async () => expect(await decrypted.count()).toBe(1), { timeout: 3000 });
+    const rows = await decrypted.toArray();
     expect(JSON.stringify(rows)).not.toContain("тайна");
 
     const raw = await call(server, "GET", `/v1/chats/${chat.id}/messages`, { token: bob.account.token });
