@@ -172,8 +172,14 @@ describe("jumping to a message", () => {
         { timeout: 60_000, interval: 250 },
       )
       .toBe(12);
-    expect(await page.evaluate((d) => window.conversationPage.watchMessages(d), chat)).toBe(12 * 50);
+    // The last page asked for may still be on its way.
+    await expect.poll(() => page.evaluate((d) => window.conversationPage.watchMessages(d), chat)).toBe(12 * 50);
     await expect.poll(async () => (await page.evaluate((d) => window.conversationPage.heldOfReleased(d), chat)).released).toBeGreaterThan(0);
+    // React keeps the props of the list's render before its last, so the pages let go of in the
+    // last step stay reachable until the list draws again: here, for a message arriving.
+    server.control.seedMessage({ doriId: chat, senderId: boris.id, body: "ещё одно" });
+    await expect.poll(() => page.evaluate((d) => window.conversationPage.watchMessages(d), chat)).toBe(12 * 50 + 1);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     // After a full collection, no more than one page's messages may still be reachable (what
     // was answered last may hold the page let go of most recently); the blocks drawn for the
     // pages used to keep every one of them.
