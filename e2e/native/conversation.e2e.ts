@@ -180,4 +180,32 @@ describe("the conversation in the desktop host", () => {
     expect(seen).toMatchObject({ checked: true, missed: [] });
     expect(Math.abs((seen as { aboveOldest: number }).aboveOldest - ABOVE_OLDEST_PX)).toBeLessThanOrEqual(1);
   });
+
+  // Found by the chat list's search ten pages back: the jump loads those pages by itself, and
+  // its smooth scroll can be given up while rows out of sight take their real heights; the
+  // message must still end in view, with nothing said about it.
+  it("brings a message found ten pages back into view when the search hit is clicked", { timeout: 120_000 }, async () => {
+    serial += 1;
+    const anna = server.control.seedUser({ phone: `+7915${String(4_000_000 + serial)}`, displayName: "Анна", username: `jump_${serial}_a` });
+    const boris = server.control.seedUser({ phone: `+7915${String(5_000_000 + serial)}`, displayName: "Борис", username: `jump_${serial}_b` });
+    const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Давнее" }).id;
+    const ids = server.control.seedHistory(chat, [boris.id, anna.id], 10 * 50, (i) => (i === 5 ? "Тот самый договор" : `Сообщение ${i + 1}`));
+    const target = ids[5]!;
+    await signInHostPage(host, server, server.control.signIn(anna.id).tokens.refreshToken);
+    await openChatFromList(host.session, "Давнее");
+    await rowShown(host.session, ids.at(-1)!);
+    await host.session.sendKeys(await host.session.findElement('input[aria-label="Поиск по чатам"]'), "договор");
+    await until(host.session, "return document.querySelector('button[data-hit=\"' + arguments[0] + '\"]') !== null;", [target]);
+    await host.session.click(await host.session.findElement(`button[data-hit="${target}"]`));
+    await rowShown(host.session, target, 60_000);
+    await until(
+      host.session,
+      `const list = document.querySelector('[role="log"]').getBoundingClientRect();
+       const r = document.getElementById('msg-' + arguments[0])?.getBoundingClientRect();
+       return r !== undefined && r.top >= list.top && r.bottom <= list.bottom;`,
+      [target],
+    );
+    // Where toasts show: a jump that gives up says "Сообщение не найдено в истории" there.
+    expect(await host.session.execute(`return document.querySelector('div.fixed[aria-live="polite"]').textContent;`)).toBe("");
+  });
 });
