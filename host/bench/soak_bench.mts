@@ -8,8 +8,12 @@
 //    acknowledged (its row no longer unsent).
 //    Then the send queue: SOAK_BENCH_QUEUE texts (default 300) handed to the composer as fast as
 //    it takes them, without waiting for any to show, and the queue's own pace once the typing has
-//    ended. Its parts alone are measured in Chromium by app/bench/send-queue-browser.bench.ts,
-//    where the page's modules can be reached.
+//    ended, with the web process's processor time over it. Its parts alone are measured in
+//    Chromium by app/bench/send-queue-browser.bench.ts, where the page's modules can be reached.
+//    Beside it, the static reference (queue-reference.ts): the chat as the page left it, captured
+//    as plain markup, in which the engine alone makes the drain's changes to the same rows at
+//    100 texts a second, and its web process's processor time over that: what drawing the drain
+//    costs the engine, apart from the page's own work.
 // 2. The soak, SOAK_BENCH_MINUTES long (default 3): the other account, a second device run in
 //    Node with the page's own modules, sends SOAK_BENCH_RATE sealed texts a second (default 6),
 //    reacts to one of its recent texts every 25th and edits one every 40th; the desktop user
@@ -45,7 +49,8 @@ import { z } from "zod";
 import { startDevServer } from "../../devserver/src/server";
 import { openChatFromList, signInHostPage, until } from "../../e2e/native/support/conversation";
 import { hostBinary, launchHost, type RunningHost } from "../../e2e/native/support/host";
-import { commandName, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
+import { commandName, cpuMs, descendants, hostPids, memoryKiB } from "../../e2e/native/support/processes";
+import { drainReference } from "./queue-reference";
 import { memoryChart } from "./soak-plot.mts";
 import { startSoakPeer, type SoakPeer } from "./soak-peer.mts";
 
@@ -53,6 +58,8 @@ const MINUTES = Number(process.env.SOAK_BENCH_MINUTES ?? 3);
 const RATE = Number(process.env.SOAK_BENCH_RATE ?? 6);
 const BURST = Number(process.env.SOAK_BENCH_BURST ?? 1_000);
 const QUEUE = Number(process.env.SOAK_BENCH_QUEUE ?? 300);
+/** The static reference drains at the queue's goal. */
+const DRAIN_REFERENCE_RATE = 100;
 const OUT_EVERY_MS = 2_000;
 const FILE_EVERY_MS = 45_000;
 const SAMPLE_MS = 3_000;
@@ -259,6 +266,7 @@ const queueState = z.object({
   startedAt: z.number(),
   enteredAt: z.number(),
   ackedAt: z.number(),
+  pendingIcon: z.string().nullable(),
 });
 
 /**
@@ -269,18 +277,21 @@ const queueState = z.object({
  * the last was acknowledged (the server's count read every 20 ms beside the page's clock, which is
  * the same wall clock).
  */
-async function queueRun(host: RunningHost, count: number, storedNow: () => number) {
-  const counts: [number, number][] = [];
-  const counter = setInterval(() => counts.push([Date.now(), storedNow()]), 20);
+async function queueRun(host: RunningHost, count: number, storedNow: () => number, webCpuMs: () => number) {
+  // The server's count of the texts and the web process's processor time, every 20 ms.
+  const counts: [number, number, number][] = [];
+  const counter = setInterval(() => counts.push([Date.now(), storedNow(), webCpuMs()]), 20);
   try {
     await host.session.execute(
       `const count = arguments[0];
-       const state = { done: false, error: null, takes: [], startedAt: Date.now(), enteredAt: 0, ackedAt: 0 };
+       const state = { done: false, error: null, takes: [], startedAt: Date.now(), enteredAt: 0, ackedAt: 0, pendingIcon: null };
        window.__queue = state;
        (async () => {
          const last = "Поток " + count + " из " + count;
          for (let i = 1; i <= count; i++) state.takes.push(await window.__composer.take("Поток " + i + " из " + count));
          state.enteredAt = Date.now();
+         // A waiting text's state icon as the page draws it, for the static reference.
+         state.pendingIcon = document.querySelector('[role="log"] span[role="img"][data-status="pending"]')?.outerHTML ?? null;
          while (!window.__composer.newest().includes(last) || window.__composer.unsent() > 0) await new Promise((done) => requestAnimationFrame(done));
          state.ackedAt = Date.now();
          state.done = true;
@@ -289,8 +300,11 @@ async function queueRun(host: RunningHost, count: number, storedNow: () => numbe
     );
     const state = await runEnded(host, "__queue", queueState, 500, "the queue run");
     const before = counts.find(([at]) => at >= state.startedAt)?.[1] ?? storedNow();
-    const atTyped = counts.findLast(([at]) => at <= state.enteredAt)?.[1] ?? before;
-    return { ...state, leftWhenTyped: count - (atTyped - before) };
+    const typed = counts.findLast(([at]) => at <= state.enteredAt);
+    const acked = counts.find(([at]) => at >= state.ackedAt) ?? counts.at(-1);
+    const atTyped = typed?.[1] ?? before;
+    const drainCpuMs = typed && acked ? acked[2] - typed[2] : NaN;
+    return { ...state, leftWhenTyped: count - (atTyped - before), drainCpuMs };
   } finally {
     clearInterval(counter);
   }
@@ -396,7 +410,8 @@ try {
   // Phase 1b.
   await sleep(5_000);
   const ownStored = () => server.control.storedMessages(doriId).filter((m) => m.senderId === anna.id).length;
-  const queued = await queueRun(host, QUEUE, ownStored);
+  const webAtQueue = processes(binary, host).web;
+  const queued = await queueRun(host, QUEUE, ownStored, () => webAtQueue.reduce((total, pid) => total + cpuMs(pid), 0));
   const sentBefore = ownStored();
   const typingS = (queued.enteredAt - queued.startedAt) / 1000;
   const drainS = (queued.ackedAt - queued.enteredAt) / 1000;
@@ -406,6 +421,26 @@ try {
       `${queued.leftWhenTyped} not yet with the server then, all acknowledged ${drainS.toFixed(2)} s later: ` +
       `the queue alone ${drainS > 0 ? (queued.leftWhenTyped / drainS).toFixed(0) : "—"} texts a second (goal >= 100); ` +
       `from the first Enter to the last acknowledgement ${((QUEUE * 1000) / (queued.ackedAt - queued.startedAt)).toFixed(0)} a second`,
+  );
+  // The engine alone drawing the same drain at the goal's pace, in the chat as the page left it.
+  if (queued.pendingIcon === null) throw new Error("no waiting text's state icon was drawn when the typing ended");
+  const left = queued.leftWhenTyped;
+  const drained = Array.from({ length: left }, (_, i) => `Поток ${QUEUE - left + i + 1} из ${QUEUE}`);
+  const reference = await drainReference(host.session, drained, queued.pendingIcon, DRAIN_REFERENCE_RATE);
+  const ownPerText = queued.drainCpuMs / left;
+  const referencePerText = reference.cpuMs / reference.texts;
+  console.log(
+    `send queue drain, the page's web process: ${queued.drainCpuMs.toFixed(0)} ms of processor time in ${drainS.toFixed(2)} s ` +
+      `(${((queued.drainCpuMs / (drainS * 1000)) * 100).toFixed(0)} % of one core), ${ownPerText.toFixed(1)} ms a text`,
+  );
+  console.log(
+    `send queue drain, static reference (the engine alone making the drain's changes to the same rows in the captured chat, ` +
+      `${DRAIN_REFERENCE_RATE} texts a second in ten draws a second; ${reference.drawn} of ${reference.texts} rows in the document, ` +
+      `the chat list's preview ${reference.preview ? "set with each draw" : "not found"}; ${reference.fidelity}): ` +
+      `done in ${(reference.drainMs / 1000).toFixed(2)} s (${((reference.texts * 1000) / reference.drainMs).toFixed(0)} texts a second), ` +
+      `web process ${reference.cpuMs.toFixed(0)} ms of processor time (${((reference.cpuMs / reference.drainMs) * 100).toFixed(0)} % of one core), ` +
+      `${referencePerText.toFixed(1)} ms a text; frames over 20 ms: ${reference.frames.filter((ms) => ms > 20).length} of ${reference.frames.length}; ` +
+      `ours / reference a text: ${(ownPerText / referencePerText).toFixed(2)}x`,
   );
 
   // Phase 2.

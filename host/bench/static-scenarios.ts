@@ -150,3 +150,88 @@ return {
   mostDrawn: most,
 };
 `;
+
+/**
+ * The send queue's drain: the chat as the page drew it once its queue had drained, and the queue's
+ * texts that were still to send when the typing ended (`texts`, oldest first). Their rows are put
+ * back as the page drew them while they waited: the bubble's state and its state icon pending
+ * (`pendingIcon`, the page's own icon as it stood then), and a row id of the outbox's. Then,
+ * `perDraw` texts every `everyMs`, as the page draws its lists at most ten times a second, each
+ * text's row takes back what its acknowledgement changed in the page: the bubble's state, the
+ * icon's label, state and picture, the two times' datetime and the row's id. Each draw also sets
+ * the chat list's preview, as the page does. Texts whose rows the page had let go of are not in
+ * the document here either, and cost nothing on both sides. It marks "start" and "end" (the frame
+ * after the last draw), where the benchmark reads the web process's processor time.
+ */
+export const drainQueue = (texts: readonly string[], pendingIcon: string, perDraw: number, everyMs: number) => `${FRAMES}${FOCUS}
+const mark = (name) => window.webkit.messageHandlers.mark.postMessage(name);
+const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+const texts = ${JSON.stringify(texts)};
+const template = document.createElement("template");
+template.innerHTML = ${JSON.stringify(pendingIcon)};
+const pendingPicture = template.content.firstElementChild?.firstElementChild;
+if (!pendingPicture) throw new Error("no pending icon to draw");
+const list = document.querySelector('[role="log"]');
+const preview = [...document.querySelectorAll('[aria-label="Список чатов"] *')]
+  .flatMap((element) => [...element.childNodes])
+  .find((node) => node.nodeType === Node.TEXT_NODE && node.data.includes(texts[texts.length - 1]));
+const before = preview ? preview.data.slice(0, preview.data.indexOf(texts[texts.length - 1])) : "";
+const byText = new Map();
+const wanted = new Set(texts);
+for (const bubble of list.querySelectorAll("[data-bubble]")) {
+  const text = bubble.querySelector("[data-text]")?.textContent;
+  if (text && wanted.has(text)) byText.set(text, bubble);
+}
+const rows = [];
+for (const text of texts) {
+  const bubble = byText.get(text);
+  const icon = bubble?.querySelector('span[role="img"][data-status]');
+  const row = bubble?.closest("[data-message-row]");
+  if (!bubble || !icon || !row) {
+    rows.push(null);
+    continue;
+  }
+  const sent = { status: bubble.getAttribute("data-status"), label: icon.getAttribute("aria-label"), picture: icon.firstElementChild, id: row.id };
+  const times = [...bubble.querySelectorAll("time")];
+  const datetime = times[0]?.getAttribute("datetime") ?? "";
+  rows.push({ text, bubble, icon, row, times, sent, datetime });
+  bubble.setAttribute("data-status", "pending");
+  icon.setAttribute("aria-label", "отправляется");
+  icon.setAttribute("data-status", "pending");
+  icon.replaceChildren(pendingPicture.cloneNode(true));
+  row.id = "msg-" + crypto.randomUUID();
+}
+await frame();
+await frame();
+await wait(1000);
+const frames = [];
+let drawing = true;
+let last = await frame();
+const loop = (now) => {
+  frames.push(now - last);
+  last = now;
+  if (drawing) requestAnimationFrame(loop);
+};
+requestAnimationFrame(loop);
+mark("start");
+const started = performance.now();
+for (let from = 0, draw = 0; from < rows.length; from += ${perDraw}, draw++) {
+  await wait(started + draw * ${everyMs} - performance.now());
+  for (const entry of rows.slice(from, from + ${perDraw})) {
+    if (!entry) continue;
+    entry.bubble.setAttribute("data-status", entry.sent.status);
+    entry.icon.setAttribute("aria-label", entry.sent.label);
+    entry.icon.setAttribute("data-status", entry.sent.status);
+    entry.icon.replaceChildren(entry.sent.picture);
+    for (const time of entry.times) time.setAttribute("datetime", entry.datetime);
+    entry.row.id = entry.sent.id;
+  }
+  if (preview) preview.data = before + texts[Math.min(texts.length, from + ${perDraw}) - 1];
+}
+await frame();
+await frame();
+const drainMs = performance.now() - started;
+mark("end");
+drawing = false;
+return { texts: texts.length, drawn: rows.filter(Boolean).length, preview: Boolean(preview), drainMs, frames };
+`;
