@@ -159,9 +159,11 @@ return {
  * `perDraw` texts every `everyMs`, as the page draws its lists at most ten times a second, each
  * text's row takes back what its acknowledgement changed in the page: the bubble's state, the
  * icon's label, state and picture, the two times' datetime and the row's id. Each draw also sets
- * the chat list's preview, as the page does. Texts whose rows the page had let go of are not in
- * the document here either, and cost nothing on both sides. It marks "start" and "end" (the frame
- * after the last draw), where the benchmark reads the web process's processor time.
+ * the chat list's preview, as the page does; and with every 50th text the 50 oldest rows of the
+ * newest block are drawn afresh, as the page draws a page cut off its newest block in a block of
+ * its own. Texts whose rows the page had let go of are not in the document here either, and cost
+ * nothing on both sides. It marks "start" and "end" (the frame after the last draw), where the
+ * benchmark reads the web process's processor time.
  */
 export const drainQueue = (texts: readonly string[], pendingIcon: string, perDraw: number, everyMs: number) => `${FRAMES}${FOCUS}
 const mark = (name) => window.webkit.messageHandlers.mark.postMessage(name);
@@ -201,6 +203,27 @@ for (const text of texts) {
   icon.replaceChildren(pendingPicture.cloneNode(true));
   row.id = "msg-" + crypto.randomUUID();
 }
+// The newest block's rows stand newest first; its oldest page is drawn again as new elements,
+// and the rows being drained that were in it are followed into their new elements.
+const PAGE = 50;
+const newest = list.querySelector('[data-block="newest"]');
+if (!newest) throw new Error("the document has no newest history block");
+const redrawOldest = () => {
+  const boxes = [...newest.children].slice(-PAGE);
+  for (const box of boxes) {
+    const copy = box.cloneNode(true);
+    for (const entry of rows) {
+      if (!entry || !box.contains(entry.bubble)) continue;
+      const bubble = copy.querySelector('[id="' + entry.row.id + '"] [data-bubble]');
+      if (!bubble) continue;
+      entry.bubble = bubble;
+      entry.row = bubble.closest("[data-message-row]");
+      entry.icon = bubble.querySelector('span[role="img"][data-status]');
+      entry.times = [...bubble.querySelectorAll("time")];
+    }
+    box.replaceWith(copy);
+  }
+};
 await frame();
 await frame();
 await wait(1000);
@@ -227,6 +250,9 @@ for (let from = 0, draw = 0; from < rows.length; from += ${perDraw}, draw++) {
     entry.row.id = entry.sent.id;
   }
   if (preview) preview.data = before + texts[Math.min(texts.length, from + ${perDraw}) - 1];
+  for (let text = from + 1; text <= Math.min(texts.length, from + ${perDraw}); text++) {
+    if (text % PAGE === 0) redrawOldest();
+  }
 }
 await frame();
 await frame();
