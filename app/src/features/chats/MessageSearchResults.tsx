@@ -15,29 +15,32 @@ import { runsMessageSearch, useSettledSearch } from "./search-query";
 export const messageSearchKey = (query: string) => ["search", "messages", query] as const;
 export const localSearchKey = (query: string) => ["search", "local", query] as const;
 
-/** Messages found on the server and among this device's opened ones, newest first. */
+/**
+ * Messages found on the server and among this device's opened ones, newest first. With no search
+ * running nothing here follows the chats, which change with every message.
+ */
 export function MessageSearchResults() {
   const query = useSettledSearch();
-  const runs = runsMessageSearch(query);
+  return runsMessageSearch(query) ? <FoundMessages query={query} /> : null;
+}
+
+function FoundMessages({ query }: { query: string }) {
   const chats = useChats().data;
   const now = useNow();
   const server = useQuery({
     queryKey: messageSearchKey(query),
     queryFn: async () => (await services().api.search(query))?.messages ?? [],
-    enabled: runs,
   });
   // The local store answers what it can; a failure there adds nothing rather than an error.
   const local = useQuery({
     queryKey: localSearchKey(query),
     queryFn: () => services().e2ee.searchLocal(query).catch(() => []),
-    enabled: runs,
   });
   const hits = useMemo(
     () => mergeHits(server.data ?? [], local.data ?? [], chats ?? []),
     [server.data, local.data, chats],
   );
 
-  if (!runs) return null;
   return (
     <section aria-label="Найденные сообщения">
       <SectionHeading>Сообщения</SectionHeading>
