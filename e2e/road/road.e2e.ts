@@ -64,8 +64,21 @@ afterAll(async () => {
 const shot = async (page: Page, name: string) => {
   // The pointer leaves the history, so no row shows its hover actions. The chat list is covered:
   // its row moves to the top with each message, and may be caught on its way.
+  // The times are the server's wall clock, and their digits differ in width: masked alone, they
+  // still widened or narrowed the bubbles by the hour of the run, so they take a fixed width.
   await page.mouse.move(1, 1);
-  await expectReference(await page.screenshot({ animations: "disabled", caret: "hide", mask: [page.locator('time, [data-part="time"], span[style*="linear-gradient"], [aria-label="Список чатов"]')], maskColor: "#8c88a0" }), dirs.reference, name, dirs.artifacts);
+  await expectReference(
+    await page.screenshot({
+      animations: "disabled",
+      caret: "hide",
+      style: "time { display: inline-block; width: 2.6em; overflow: hidden; }",
+      mask: [page.locator('time, [data-part="time"], span[style*="linear-gradient"], [aria-label="Список чатов"]')],
+      maskColor: "#8c88a0",
+    }),
+    dirs.reference,
+    name,
+    dirs.artifacts,
+  );
 };
 
 describe("the main road", () => {
