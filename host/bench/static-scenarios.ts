@@ -185,6 +185,8 @@ for (const bubble of list.querySelectorAll("[data-bubble]")) {
   if (text && wanted.has(text)) byText.set(text, bubble);
 }
 const rows = [];
+// Each drained row's entry, by its row element as it stands.
+const entryOf = new Map();
 for (const text of texts) {
   const bubble = byText.get(text);
   const icon = bubble?.querySelector('span[role="img"][data-status]');
@@ -196,7 +198,9 @@ for (const text of texts) {
   const sent = { status: bubble.getAttribute("data-status"), label: icon.getAttribute("aria-label"), picture: icon.firstElementChild, id: row.id };
   const times = [...bubble.querySelectorAll("time")];
   const datetime = times[0]?.getAttribute("datetime") ?? "";
-  rows.push({ text, bubble, icon, row, times, sent, datetime });
+  const entry = { text, bubble, icon, row, times, sent, datetime };
+  rows.push(entry);
+  entryOf.set(row, entry);
   bubble.setAttribute("data-status", "pending");
   icon.setAttribute("aria-label", "отправляется");
   icon.setAttribute("data-status", "pending");
@@ -209,18 +213,19 @@ const PAGE = 50;
 const newest = list.querySelector('[data-block="newest"]');
 if (!newest) throw new Error("the document has no newest history block");
 const redrawOldest = () => {
-  const boxes = [...newest.children].slice(-PAGE);
-  for (const box of boxes) {
+  for (const box of [...newest.children].slice(-PAGE)) {
     const copy = box.cloneNode(true);
-    for (const entry of rows) {
-      if (!entry || !box.contains(entry.bubble)) continue;
-      const bubble = copy.querySelector('[id="' + entry.row.id + '"] [data-bubble]');
-      if (!bubble) continue;
-      entry.bubble = bubble;
-      entry.row = bubble.closest("[data-message-row]");
-      entry.icon = bubble.querySelector('span[role="img"][data-status]');
-      entry.times = [...bubble.querySelectorAll("time")];
-    }
+    const copies = copy.querySelectorAll("[data-message-row]");
+    box.querySelectorAll("[data-message-row]").forEach((row, i) => {
+      const entry = entryOf.get(row);
+      if (!entry) return;
+      entryOf.delete(row);
+      entry.row = copies[i];
+      entry.bubble = entry.row.querySelector("[data-bubble]");
+      entry.icon = entry.bubble.querySelector('span[role="img"][data-status]');
+      entry.times = [...entry.bubble.querySelectorAll("time")];
+      entryOf.set(entry.row, entry);
+    });
     box.replaceWith(copy);
   }
 };
