@@ -205,6 +205,9 @@ for (const text of texts) {
   icon.setAttribute("aria-label", "отправляется");
   icon.setAttribute("data-status", "pending");
   icon.replaceChildren(pendingPicture.cloneNode(true));
+  // A waiting row carries the page's own clock for its time; the acknowledgement brings the server's.
+  const stamp = Date.parse(datetime);
+  if (Number.isFinite(stamp)) for (const time of times) time.setAttribute("datetime", new Date(stamp - 1).toISOString());
   row.id = "msg-" + crypto.randomUUID();
 }
 // The newest block's rows stand newest first; its oldest page is drawn again as new elements,
