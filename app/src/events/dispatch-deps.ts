@@ -18,7 +18,7 @@ export interface DispatchDeps {
   /** The loaded account, read afresh each time; null while signed out or booting. */
   me: () => { id: string } | null;
   e2ee: { open(message: Message): Promise<Message>; openAll(messages: Message[]): Promise<Message[]> };
-  outbox: { acknowledge(clientMsgId: string): void };
+  outbox: { acknowledge(clientMsgId: string): void; reports(clientMsgId: string): boolean };
   realtime: { send(event: ClientEventInput): boolean };
   api: {
     chats: {

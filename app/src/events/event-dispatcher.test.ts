@@ -18,7 +18,7 @@ function dispatchFixture(over: { me?: boolean; active?: string | null; focus?: b
     queryClient: qc,
     me: () => (state.me ? { id: ME } : null),
     e2ee: { open: vi.fn(async (m: Message) => m), openAll: vi.fn(async (ms: Message[]) => ms) },
-    outbox: { acknowledge: vi.fn() },
+    outbox: { acknowledge: vi.fn(), reports: vi.fn((_clientMsgId: string) => false) },
     realtime: { send: vi.fn((f: unknown) => (state.online ? (frames.push(f), true) : false)) },
     api: { chats: { read: vi.fn(async () => ({})), history: vi.fn(async (_doriId: string, _query: PageQuery): Promise<HistoryPage | undefined> => ({ items: [], nextCursor: null })) } },
     typing: { setTyping: vi.fn(), clearTyping: vi.fn(), setPresence: vi.fn() },
@@ -82,6 +82,27 @@ describe("handleEvent", () => {
     expect(f.frames.some((x) => (x as { type: string }).type === "read")).toBe(read);
     expect(f.deps.showNotification).toHaveBeenCalledTimes(notified ? 1 : 0);
     expect(f.deps.playTone).toHaveBeenCalledTimes(notified ? 1 : 0);
+  });
+
+  it.each([
+    { name: "the own echo of a message the outbox has had accepted is left to it", sender: ME, when: "before", applied: false },
+    { name: "so is one whose acknowledgement the outbox takes while it opens", sender: ME, when: "while opening", applied: false },
+    { name: "another member's message with that clientMsgId is applied", sender: PEER, when: "before", applied: true },
+  ])("message.new: $name", async ({ sender, when, applied }) => {
+    const f = dispatchFixture();
+    const m = msg(2, { senderId: sender });
+    let accepted = when === "before";
+    f.deps.outbox.reports.mockImplementation((clientMsgId) => accepted && clientMsgId === m.clientMsgId);
+    f.deps.e2ee.open.mockImplementationOnce(async (message: Message) => {
+      accepted = true;
+      return message;
+    });
+    f.d.handleEvent({ type: "message.new", message: m });
+    await flush();
+    expect(historyIds(f.qc)).toEqual(applied ? [[2, 1]] : [[1]]);
+    expect(f.chat().lastMessage?.id === m.id).toBe(applied);
+    expect(f.deps.e2ee.open).toHaveBeenCalledTimes(when === "before" && !applied ? 0 : 1);
+    expect(f.deps.outbox.acknowledge).not.toHaveBeenCalled();
   });
 
   it("refetches the list for a message of an unlisted chat", async () => {

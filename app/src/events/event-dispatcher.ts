@@ -100,14 +100,21 @@ export function createEventDispatcher(deps: DispatchDeps): EventDispatcher {
     const me = deps.me();
     if (me === null) return;
     switch (event.type) {
-      case "message.new":
+      case "message.new": {
+        // The echo of a message this device has just had accepted brings what the outbox's
+        // acknowledgement brings; applied twice, it drew the lists twice. The host often hands
+        // the page the two together, before the outbox has taken the acknowledgement, so the
+        // echo is asked about again once it is open.
+        const echo = () => event.message.senderId === me.id && deps.outbox.reports(event.message.clientMsgId);
+        if (echo()) return;
         deps.e2ee.open(event.message).then(
           (opened) => {
-            if (deps.me() !== null) onNewMessage(opened, me.id);
+            if (deps.me() !== null && !echo()) onNewMessage(opened, me.id);
           },
           () => undefined,
         );
         return;
+      }
       case "message.updated":
         touch(event.message.id);
         deps.e2ee.open(event.message).then(

@@ -237,6 +237,37 @@ describe("Outbox during a flush", () => {
     expect(f.attempts.map((a) => a.via)).toEqual(["rest", "socket"]);
   });
 
+  it.each([
+    { name: "its record removed", fails: false },
+    { name: "its record failing to go", fails: true },
+  ])("reports an accepted message until onSent brings it, $name", async ({ fails }) => {
+    const f = outboxFixture();
+    const table = (await f.db.tables()).outbox;
+    const answered = deferred<void>();
+    const removed = deferred<void>();
+    const remove = table.delete.bind(table);
+    vi.spyOn(table, "delete").mockImplementationOnce((async (key: string) => {
+      await removed.promise;
+      if (fails) throw new Error("QuotaExceededError");
+      return remove(key);
+    }) as never);
+    f.script.push(async (body) => {
+      await answered.promise;
+      return storedMessage(DORI, body, 1);
+    });
+    const item = await f.outbox.enqueue(DORI, "принято");
+    await vi.waitFor(() => expect(f.attempts).toHaveLength(1));
+    expect(f.outbox.reports(item.clientMsgId)).toBe(false);
+    answered.resolve();
+    await vi.waitFor(() => expect(f.outbox.reports(item.clientMsgId)).toBe(true));
+    expect(f.sent).toEqual([]);
+    removed.resolve();
+    await vi.waitFor(() => expect(f.sent.map((m) => m.clientMsgId)).toEqual([item.clientMsgId]));
+    expect(f.outbox.reports(item.clientMsgId)).toBe(false);
+    // A record that could not go stays queued; the server answers its next attempt with the message.
+    expect(f.store.getState().items.map((i) => i.clientMsgId)).toEqual(fails ? [item.clientMsgId] : []);
+  });
+
   it("still calls onSent when the echo removed the item before the ack", async () => {
     const f = outboxFixture();
     const gate = deferred<void>();

@@ -52,6 +52,8 @@ export class Outbox {
    * issued after their delete would put the record back, so none is issued for them.
    */
   private readonly leaving = new Set<string>();
+  /** Items the server has accepted whose message `onSent` is still to bring into the page. */
+  private readonly reporting = new Set<string>();
   /** Writes a pass left running behind its sends, with what follows each in the store. */
   private readonly behind = new Set<Promise<void>>();
   /** The first failure among them, which ends the flush. */
@@ -120,6 +122,14 @@ export class Outbox {
     // way; a second, urgent delete would cost one strict commit per message of a draining queue.
     if (this.leaving.has(clientMsgId)) return;
     void this.discard(clientMsgId).catch(() => undefined);
+  }
+
+  /**
+   * Whether the server has accepted this message and `onSent` is still to come for it: the
+   * server's echo of it then brings nothing the acknowledgement did not.
+   */
+  reports(clientMsgId: string): boolean {
+    return this.reporting.has(clientMsgId);
   }
 
   /** Forgets the retry state of the sign-in that ends; its table and store are emptied by the caller. */
@@ -235,11 +245,23 @@ export class Outbox {
     }
     this.held.delete(clientMsgId);
     this.leaving.add(clientMsgId);
-    this.writeBehind(this.journal.delete(clientMsgId, "soon"), () => {
-      this.leaving.delete(clientMsgId);
-      this.store.getState().remove(clientMsgId);
-      this.onSent(stored, item);
-    }, () => this.leaving.delete(clientMsgId));
+    this.reporting.add(clientMsgId);
+    this.writeBehind(
+      this.journal.delete(clientMsgId, "soon"),
+      () => {
+        this.leaving.delete(clientMsgId);
+        this.reporting.delete(clientMsgId);
+        this.store.getState().remove(clientMsgId);
+        this.onSent(stored, item);
+      },
+      () => {
+        this.leaving.delete(clientMsgId);
+        this.reporting.delete(clientMsgId);
+        // The server holds the message whatever became of its record here, and its echo was
+        // left to this call: the record stays queued, and a later attempt is answered with it.
+        this.onSent(stored, item);
+      },
+    );
     return "ok";
   }
 
