@@ -297,6 +297,27 @@ describe("resync", () => {
     expect(items[1]).toBe(f.qc.getQueryData<CachedHistory>(keys.messages(DORI))!.pages[0]!.items[1]);
   });
 
+  it("re-reads a newest page grown past a server page down to its oldest message", async () => {
+    const f = dispatchFixture({ active: DORI });
+    const grown = Array.from({ length: 120 }, (_, i) => 130 - i);
+    withHistory(f.qc, [page(grown, msg(11).id), page([10, 9])]);
+    const server = [...grown, 10, 9].map((n) => (n === 12 ? msg(12, { body: "исправлено" }) : msg(n)));
+    f.deps.api.chats.history.mockImplementation(async (_id, query) => {
+      if ("after" in query) return { items: [], nextCursor: null };
+      const from = query.before === undefined ? 0 : server.findIndex((m) => m.id < query.before!);
+      const items = server.slice(from, from + query.limit!);
+      return { items, nextCursor: items.length === query.limit ? items[items.length - 1]!.id : null };
+    });
+    await f.d.resync();
+    expect(f.deps.api.chats.history.mock.calls.filter(([, query]) => !("after" in query))).toEqual([
+      [DORI, { limit: 50 }],
+      [DORI, { before: msg(81).id, limit: 50 }],
+      [DORI, { before: msg(31).id, limit: 50 }],
+      [DORI, { before: msg(11).id, limit: 50 }],
+    ]);
+    expect(f.qc.getQueryData<CachedHistory>(keys.messages(DORI))!.pages[0]!.items.find((m) => m.id === msg(12).id)?.body).toBe("исправлено");
+  });
+
   it("keeps an event's version of a message that changed while its page was being re-read", async () => {
     const f = dispatchFixture({ active: DORI });
     let answer: (page: HistoryPage) => void = () => undefined;
