@@ -108,6 +108,55 @@ describe("keeping to the newest message", () => {
     }, third.id);
     expect(inView).toBe(true);
   });
+
+  it("stands the part cut off a growing newest page as an empty box, and draws it on the way up", { timeout: 60_000 }, async () => {
+    const { anna, boris } = people();
+    const chat = server.control.seedChat({ type: "group", ownerId: anna.id, memberIds: [boris.id], title: "Весь день" }).id;
+    const ids = server.control.seedHistory(chat, [boris.id], 40);
+    const page = await pageOf(annaBrowser, anna.id);
+    await openChat(page, chat, ids.at(-1));
+    // Past three pages the newest one's oldest 50 become a page of their own, two pages above
+    // the reader at the bottom.
+    // Rows built inside older pages' blocks: the cut part's rows stand laid out already.
+    await log(page).evaluate((list) => {
+      const built = { rows: 0 };
+      (window as unknown as { built: typeof built }).built = built;
+      new MutationObserver((changes) => {
+        for (const node of changes.flatMap((change) => [...change.addedNodes])) {
+          if (!(node instanceof HTMLElement) || node.closest("[data-block^='page:']") === null) continue;
+          built.rows += node.querySelectorAll("[id^=msg-]").length + (node.matches("[id^=msg-]") ? 1 : 0);
+        }
+      }).observe(list, { childList: true, subtree: true });
+    });
+    // The rows before the cut are laid out first: rows arriving by the hundred in one drawing are
+    // still near the view where they stood, and drawn.
+    const seed = (from: number, to: number) => {
+      let last = "";
+      for (let i = from; i <= to; i++) last = server.control.seedMessage({ doriId: chat, senderId: boris.id, body: `весь день ${i}` }).id;
+      return row(page, last).waitFor();
+    };
+    await seed(1, 100);
+    await settle(300);
+    await seed(101, 111);
+    const blocks = () =>
+      log(page).evaluate((list) =>
+        [...list.querySelectorAll<HTMLElement>("[data-block^='page:']")].map((block) => ({ rows: block.querySelectorAll("[id^=msg-]").length, height: block.offsetHeight })),
+      );
+    await expect.poll(blocks).toEqual([{ rows: 0, height: expect.any(Number) }]);
+    const [cut] = await blocks();
+    expect(cut!.height).toBeGreaterThan(50 * 20);
+    expect(await row(page, ids[0]!).count()).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { built: { rows: number } }).built.rows)).toBe(0);
+    expect(await scrollOffset(page)).toBe(0);
+
+    await expect
+      .poll(async () => {
+        await scrollTo(page, -1e7);
+        return row(page, ids[0]!).count();
+      })
+      .toBe(1);
+    expect(await blocks()).toEqual([{ rows: 50, height: expect.any(Number) }]);
+  });
 });
 
 describe("jumping to a message", () => {

@@ -14,7 +14,7 @@ import { captureDocument, writeCapture } from "./page-capture";
 import { runStaticPage } from "./static-reference";
 import { drainQueue } from "./static-scenarios";
 
-const answer = z.object({ texts: z.number(), drawn: z.number(), preview: z.boolean(), drainMs: z.number(), frames: z.array(z.number()) });
+const answer = z.object({ texts: z.number(), drawn: z.number(), preview: z.boolean(), drainMs: z.number(), frames: z.array(z.number()), cuts: z.number() });
 
 export interface DrainReference {
   texts: number;
@@ -23,6 +23,8 @@ export interface DrainReference {
   /** Whether the chat list's preview was found and set with each draw. */
   preview: boolean;
   drainMs: number;
+  /** Pages cut off the newest block, each an empty box in place of its rows. */
+  cuts: number;
   /** The web process's processor time over the drain, all its threads. */
   cpuMs: number;
   frames: number[];

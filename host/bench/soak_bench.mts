@@ -435,7 +435,7 @@ try {
   );
   console.log(
     `send queue drain, static reference (the engine alone making the drain's changes to the same rows in the captured chat, ` +
-      `${DRAIN_REFERENCE_RATE} texts a second in ten draws a second; ${reference.drawn} of ${reference.texts} rows in the document, ` +
+      `${DRAIN_REFERENCE_RATE} texts a second in ten draws a second; ${reference.drawn} of ${reference.texts} rows in the document, ${reference.cuts} pages cut off the newest block, ` +
       `the chat list's preview ${reference.preview ? "set with each draw" : "not found"}; ${reference.fidelity}): ` +
       `done in ${(reference.drainMs / 1000).toFixed(2)} s (${((reference.texts * 1000) / reference.drainMs).toFixed(0)} texts a second), ` +
       `web process ${reference.cpuMs.toFixed(0)} ms of processor time (${((reference.cpuMs / reference.drainMs) * 100).toFixed(0)} % of one core), ` +

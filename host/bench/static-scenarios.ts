@@ -198,7 +198,7 @@ for (const text of texts) {
   const sent = { status: bubble.getAttribute("data-status"), label: icon.getAttribute("aria-label"), picture: icon.firstElementChild, id: row.id };
   const times = [...bubble.querySelectorAll("time")];
   const datetime = times[0]?.getAttribute("datetime") ?? "";
-  const entry = { text, bubble, icon, row, times, sent, datetime };
+  const entry = { text, bubble, icon, row, times, sent, datetime, done: false };
   rows.push(entry);
   entryOf.set(row, entry);
   bubble.setAttribute("data-status", "pending");
@@ -210,27 +210,28 @@ for (const text of texts) {
   if (Number.isFinite(stamp)) for (const time of times) time.setAttribute("datetime", new Date(stamp - 1).toISOString());
   row.id = "msg-" + crypto.randomUUID();
 }
-// The newest block's rows stand newest first; its oldest page is drawn again as new elements,
-// and the rows being drained that were in it are followed into their new elements.
+// The newest block's rows stand newest first. Every 50 texts its oldest page leaves it for a block
+// of its own, two pages above the newest row: an empty box of the height those rows took, where
+// they stood. The page cuts only messages the server holds, so never a row still to be changed.
 const PAGE = 50;
+let cuts = 0;
+let owed = 0;
 const newest = list.querySelector('[data-block="newest"]');
 if (!newest) throw new Error("the document has no newest history block");
-const redrawOldest = () => {
-  for (const box of [...newest.children].slice(-PAGE)) {
-    const copy = box.cloneNode(true);
-    const copies = copy.querySelectorAll("[data-message-row]");
-    box.querySelectorAll("[data-message-row]").forEach((row, i) => {
-      const entry = entryOf.get(row);
-      if (!entry) return;
-      entryOf.delete(row);
-      entry.row = copies[i];
-      entry.bubble = entry.row.querySelector("[data-bubble]");
-      entry.icon = entry.bubble.querySelector('span[role="img"][data-status]');
-      entry.times = [...entry.bubble.querySelectorAll("time")];
-      entryOf.set(entry.row, entry);
-    });
-    box.replaceWith(copy);
-  }
+const cutOldest = () => {
+  const boxes = [...newest.children];
+  if (boxes.length <= PAGE) return false;
+  const cut = boxes.slice(-PAGE);
+  if (cut.some((box) => [...box.querySelectorAll("[data-message-row]")].some((row) => entryOf.get(row)?.done === false))) return false;
+  const height = boxes[boxes.length - PAGE - 1].getBoundingClientRect().top - cut[cut.length - 1].getBoundingClientRect().top;
+  for (const box of cut) box.remove();
+  const block = document.createElement("div");
+  block.className = "shrink-0";
+  block.style.height = height + "px";
+  block.dataset.block = "page:cut-" + performance.now();
+  newest.after(block);
+  cuts += 1;
+  return true;
 };
 await frame();
 await frame();
@@ -250,6 +251,7 @@ for (let from = 0, draw = 0; from < rows.length; from += ${perDraw}, draw++) {
   await wait(started + draw * ${everyMs} - performance.now());
   for (const entry of rows.slice(from, from + ${perDraw})) {
     if (!entry) continue;
+    entry.done = true;
     entry.bubble.setAttribute("data-status", entry.sent.status);
     entry.icon.setAttribute("aria-label", entry.sent.label);
     entry.icon.setAttribute("data-status", entry.sent.status);
@@ -259,13 +261,15 @@ for (let from = 0, draw = 0; from < rows.length; from += ${perDraw}, draw++) {
   }
   if (preview) preview.data = before + texts[Math.min(texts.length, from + ${perDraw}) - 1];
   for (let text = from + 1; text <= Math.min(texts.length, from + ${perDraw}); text++) {
-    if (text % PAGE === 0) redrawOldest();
+    if (text % PAGE === 0) owed += 1;
   }
+  // A cut its rows did not allow yet is made with a later draw.
+  while (owed > 0 && cutOldest()) owed -= 1;
 }
 await frame();
 await frame();
 const drainMs = performance.now() - started;
 mark("end");
 drawing = false;
-return { texts: texts.length, drawn: rows.filter(Boolean).length, preview: Boolean(preview), drainMs, frames };
+return { texts: texts.length, drawn: rows.filter(Boolean).length, preview: Boolean(preview), drainMs, frames, cuts };
 `;

@@ -54,10 +54,10 @@ describe("upsertMessage while the chat is open", () => {
   const cached = (client: ReturnType<typeof freshClient>) => client.getQueryData<CachedHistory>(keys.messages(DORI))!;
 
   it.each<{ name: string; first: number[]; cursor: string | null; arriving: number[]; pages: [number, number][]; params: (string | null)[] }>([
-    { name: "the newest page keeps up to twice a server page", first: range(50, 1), cursor: null, arriving: range(100, 51).reverse(), pages: [[100, 1]], params: [null] },
-    { name: "past that its oldest 50 become a page of their own", first: range(50, 1), cursor: null, arriving: [101, ...range(100, 51)], pages: [[101, 51], [50, 1]], params: [null, msg(51).id] },
-    { name: "a page cut off keeps the cursor of the page it came from", first: range(150, 101), cursor: msg(101).id, arriving: range(201, 151).reverse(), pages: [[201, 151], [150, 101]], params: [null, msg(151).id, msg(101).id] },
-    { name: "a long day of messages is laid out as server pages", first: range(50, 1), cursor: null, arriving: range(250, 51).reverse(), pages: [[250, 151], [150, 101], [100, 51], [50, 1]], params: [null, msg(151).id, msg(101).id, msg(51).id] },
+    { name: "the newest page keeps up to three server pages", first: range(50, 1), cursor: null, arriving: range(150, 51).reverse(), pages: [[150, 1]], params: [null] },
+    { name: "past that its oldest 50 become a page of their own", first: range(50, 1), cursor: null, arriving: [151, ...range(150, 51)], pages: [[151, 51], [50, 1]], params: [null, msg(51).id] },
+    { name: "a page cut off keeps the cursor of the page it came from", first: range(150, 101), cursor: msg(101).id, arriving: range(251, 151).reverse(), pages: [[251, 151], [150, 101]], params: [null, msg(151).id, msg(101).id] },
+    { name: "a long day of messages is laid out as server pages", first: range(50, 1), cursor: null, arriving: range(350, 51).reverse(), pages: [[350, 201], [200, 151], [150, 101], [100, 51], [50, 1]], params: [null, msg(201).id, msg(151).id, msg(101).id, msg(51).id] },
   ])("$name", ({ first, cursor, arriving, pages, params }) => {
     const client = freshClient();
     withHistory(client, cursor === null ? [page(first)] : [page(first, cursor), page([100, 99], null)]);

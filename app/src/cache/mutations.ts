@@ -11,9 +11,11 @@ import { sortChats } from "./sort-chats";
  * The most messages the newest page holds. Messages that arrive while a chat is open all go into
  * its newest page; past this many, the older part of it becomes a page of its own, so that a chat
  * kept open all day is laid out in pages like one read from the server, and the list can let the
- * pages far from the view go and read them back by their cursor.
+ * pages far from the view go and read them back by their cursor. Three server pages: the part
+ * cut off then lies two pages above the newest message, beyond what the list draws around a
+ * reader at the bottom, so it need not be drawn at all (MessageList).
  */
-export const NEWEST_PAGE_MAX = 2 * PAGE_SIZE_DEFAULT;
+export const NEWEST_PAGE_MAX = 3 * PAGE_SIZE_DEFAULT;
 
 const newestFirst = (a: Message, b: Message) => (a.id < b.id ? 1 : a.id > b.id ? -1 : 0);
 

@@ -19,13 +19,14 @@ import { playOnce } from "@/ui/play-once";
 import { toast } from "@/ui/toast";
 import { centerRow } from "./center-row";
 import { chunkRows, holds, type Chunk } from "./chunks";
+import { cutFromNewest, farCutHeight } from "./cut-blocks";
 import { OnceAsked, lazyScreen } from "@/ui/lazy-screen";
 import { jumpStep } from "./jump";
 import { ListChunk, type ListActions } from "./ListChunk";
 import { EmptyHistory, HistoryError, SkeletonBubbles, TypingBubble } from "./ListStates";
 import { buildRowParts, type Row } from "./rows";
 import { useCompanionsDue } from "./use-companions-due";
-import { TYPING_BLOCK, useListWindow } from "./use-list-window";
+import { DRAWN_MARGIN_PX, TYPING_BLOCK, useListWindow } from "./use-list-window";
 import { usePageRelease } from "./use-page-release";
 import { useRowContext } from "./use-row-context";
 
@@ -87,10 +88,11 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
     [outbox, pages, receipts, meId],
   );
   const previousChunks = useRef<Chunk[]>([]);
-  const chunks = useMemo(() => {
-    const built = chunkRows(parts, pageParams ?? [], previousChunks.current, pages?.map((page) => page.released) ?? []);
+  const { chunks, cuts } = useMemo(() => {
+    const before = previousChunks.current;
+    const built = chunkRows(parts, pageParams ?? [], before, pages?.map((page) => page.released) ?? []);
     previousChunks.current = built;
-    return built;
+    return { chunks: built, cuts: cutFromNewest(before, built) };
   }, [parts, pageParams, pages]);
   const chunksRef = useRef<Chunk[]>(chunks);
   chunksRef.current = chunks;
@@ -103,6 +105,21 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   const awayFromBottom = useRef(false);
   const blocks = useListWindow(scroller, awayFromBottom);
   const { keepDrawn, keepOnly } = blocks;
+  // A page cut off the newest block while the reader is at the bottom lies two pages above the
+  // newest message, beyond the rows drawn around the view: it starts as an empty box of the
+  // height its rows take where they stand, instead of being built again only for the observer to
+  // find it far. Where they stand near the view (rows that arrived together by the hundred, a
+  // window taller than two pages) they are drawn as before. Each cut is judged once, in the
+  // render that makes it, since it reads the layout.
+  const judgedCuts = useRef(cuts);
+  if (judgedCuts.current !== cuts) {
+    judgedCuts.current = cuts;
+    const root = scroller.current;
+    for (const cut of root !== null && !awayFromBottom.current ? cuts : []) {
+      const height = farCutHeight(cut, root!, DRAWN_MARGIN_PX);
+      if (height !== undefined) blocks.presumeFar(cut.key, height);
+    }
+  }
   usePageRelease(doriId, chunks, pageParams, blocks);
   // The blocks change only with the pages (`pageParams` keeps its identity while messages come).
   useEffect(() => {

@@ -68,4 +68,34 @@ describe("the list window", () => {
     expect(now.draws("page:a")).toBe(true);
     expect(now.track("page:b")).toBe(trackOfB);
   });
+
+  it.each([
+    { name: "stays an empty box while the observer finds it far", near: false, drawn: false },
+    { name: "is drawn once the observer finds it near", near: true, drawn: true },
+  ])("a block presumed far $name", ({ near, drawn }) => {
+    const { list } = openList();
+    act(() => list.result.current.presumeFar("page:cut", 1900));
+    expect(list.result.current.draws("page:cut")).toBe(false);
+    expect(list.result.current.heightOf("page:cut")).toBe(1900);
+
+    const box = document.createElement("div");
+    act(() => list.result.current.track("page:cut")(box));
+    act(() => made.near!.report([{ target: box, isIntersecting: near }]));
+    expect(list.result.current.draws("page:cut")).toBe(drawn);
+    expect(list.result.current.far.has("page:cut")).toBe(!drawn);
+  });
+
+  it("presumes nothing of a block it has measured, and forgets a presumed one that left", () => {
+    const { list, drawFar } = openList();
+    const element = drawFar("page:a", 640);
+    act(() => made.near!.report([{ target: element, isIntersecting: true }]));
+    act(() => list.result.current.presumeFar("page:a", 10));
+    expect(list.result.current.draws("page:a")).toBe(true);
+    expect(list.result.current.heightOf("page:a")).toBe(640);
+
+    act(() => list.result.current.presumeFar("page:cut", 1900));
+    act(() => list.result.current.keepOnly(new Set(["page:a"])));
+    expect(list.result.current.heightOf("page:cut")).toBeUndefined();
+    expect(list.result.current.draws("page:cut")).toBe(true);
+  });
 });

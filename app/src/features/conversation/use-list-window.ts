@@ -3,7 +3,8 @@ import { NEWEST_CHUNK } from "./chunks";
 import { farAfter, farAmong } from "./far-blocks";
 
 /** Blocks this far above or below the visible part keep their rows drawn. */
-const DRAWN_MARGIN = "1600px 0px 1600px 0px";
+export const DRAWN_MARGIN_PX = 1600;
+const DRAWN_MARGIN = `${DRAWN_MARGIN_PX}px 0px ${DRAWN_MARGIN_PX}px 0px`;
 /** The block under the newest rows that holds the typing bubble. */
 export const TYPING_BLOCK = "typing";
 
@@ -20,6 +21,12 @@ export interface ListWindow {
   keepOnly(keys: ReadonlySet<string>): void;
   /** Draws the block until it comes near the visible part, for a row about to be scrolled to. */
   keepDrawn(key: string): void;
+  /**
+   * Takes a block not drawn yet as far, standing at this height, until the observer has seen it:
+   * a block whose rows the list has just laid out elsewhere, far from the visible part, need not
+   * be built only to be found far. One that is near after all is drawn a frame later.
+   */
+  presumeFar(key: string, height: number): void;
   /** The block kept drawn, if any. */
   kept: string | null;
   /** The blocks far from the visible part; a new set whenever it changes. */
@@ -116,7 +123,7 @@ export function useListWindow(scroller: RefObject<HTMLElement>, awayFromBottom: 
 
   const keepOnly = useCallback((keys: ReadonlySet<string>) => {
     const gone = (key: string) => key !== TYPING_BLOCK && !keys.has(key);
-    for (const key of [...refs.current.keys()].filter(gone)) {
+    for (const key of [...refs.current.keys(), ...heights.current.keys()].filter(gone)) {
       refs.current.delete(key);
       heights.current.delete(key);
     }
@@ -128,12 +135,21 @@ export function useListWindow(scroller: RefObject<HTMLElement>, awayFromBottom: 
     setKept(key);
   }, []);
 
+  // Called while the list renders: the far set is its own state, so React renders the list again
+  // with the block far before anything of it is drawn.
+  const presumeFar = useCallback((key: string, height: number) => {
+    if (heights.current.has(key)) return;
+    heights.current.set(key, height);
+    setFar((previous) => (previous.has(key) ? previous : new Set([...previous, key])));
+  }, []);
+
   return {
     draws: (key) => !far.has(key) || kept === key || !heights.current.has(key),
     heightOf: (key) => heights.current.get(key),
     track,
     keepOnly,
     keepDrawn,
+    presumeFar,
     kept,
     far,
   };
