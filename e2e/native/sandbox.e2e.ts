@@ -88,10 +88,12 @@ describe("files the page makes", () => {
     );
   const saved = () => (existsSync(downloads) ? readdirSync(downloads).sort() : []);
   const savedText = (name: string) => readFileSync(join(downloads, name), "utf8");
+  // The engine makes the file before it writes the bytes into it: a file is saved once it holds them.
+  const written = (name: string) => saved().includes(name) && savedText(name) !== "";
 
   it("saves an object URL into the download folder under its name, and the window stays", async () => {
     await save("резервные-коды.txt", "коды: 1234-5678");
-    await waitFor("the saved file", () => (saved().includes("резервные-коды.txt") && savedText("резервные-коды.txt") ? true : undefined));
+    await waitFor("the saved file", () => (written("резервные-коды.txt") ? true : undefined));
     expect(savedText("резервные-коды.txt")).toBe("коды: 1234-5678");
     expect(await host.session.currentUrl()).toBe("vexo://localhost/");
     // Made as any file of this user is, under the umask the host started with; what it holds
@@ -102,7 +104,7 @@ describe("files the page makes", () => {
 
   it("numbers a name already taken, leaving the file there as it was", async () => {
     await save("резервные-коды.txt", "новые коды");
-    await waitFor("the second file", () => (saved().includes("резервные-коды (1).txt") ? true : undefined));
+    await waitFor("the second file", () => (written("резервные-коды (1).txt") ? true : undefined));
     expect(savedText("резервные-коды (1).txt")).toBe("новые коды");
     expect(savedText("резервные-коды.txt")).toBe("коды: 1234-5678");
   });
@@ -114,7 +116,7 @@ describe("files the page makes", () => {
   ])("saves %s as a plain file inside the download folder", async (_, suggested, expected) => {
     const before = new Set(saved());
     await save(suggested, `содержимое ${suggested}`);
-    const added = await waitFor("the saved file", () => saved().find((name) => !before.has(name)));
+    const added = await waitFor("the saved file", () => saved().find((name) => !before.has(name) && written(name)));
     expect(added).toBe(expected);
     expect(savedText(added)).toBe(`содержимое ${suggested}`);
     expect(readdirSync(config)).toEqual(["user-dirs.dirs", "Загрузки"].sort());
