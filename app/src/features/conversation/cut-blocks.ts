@@ -19,10 +19,12 @@ export function cutFromNewest(before: readonly Chunk[], after: readonly Chunk[])
   const newest = before[0];
   if (newest === undefined || newest.key !== NEWEST_CHUNK || newest.items.length === 0) return [];
   const known = new Set(before.map((chunk) => chunk.key));
+  const fresh = after.slice(1).filter((chunk) => !known.has(chunk.key) && chunk.items.length > 0);
+  // Most changes bring no new block: the newest block's rows are looked up only for one that does.
+  if (fresh.length === 0) return [];
   const place = new Map(newest.items.map((item, i) => [item.row.key, i]));
   const cuts: CutBlock[] = [];
-  for (const chunk of after.slice(1)) {
-    if (known.has(chunk.key) || chunk.items.length === 0) continue;
+  for (const chunk of fresh) {
     if (!chunk.items.every((item) => place.has(item.row.key))) continue;
     // Rows are newest first: the row kept below the cut stands just before its newest row.
     const boundary = newest.items[place.get(chunk.items[0]!.row.key)! - 1];
