@@ -1,8 +1,13 @@
 // The native WebSocket bridge as the page sees it: ws_connect with a channel, ws_send and
 // ws_close through the real host, against a loopback server; every event is checked as the
-// exact compact JSON the page's channel was handed.
+// exact compact JSON the page's channel was handed. A socket's writes and its close travel as
+// the extension's messages, not as scheme requests, and without the extension through the
+// scheme; either way in the order the page made them.
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type RunningHost, invoke, launchHost, waitForBridge } from "./support/host";
+import { type RunningHost, hostBinary, invoke, launchHost, waitForBridge } from "./support/host";
 import { type WsPeer, installProbe, pageConnect, pageEvents, startWsPeer, waitForPageEvents } from "./support/ws-peer";
 
 let host: RunningHost;
@@ -97,5 +102,69 @@ describe("a native socket seen from the page", () => {
       ok: false,
       error: "unsupported scheme http",
     });
+  });
+});
+
+const BURST = 200;
+
+/**
+ * Opens a socket on /record and makes BURST writes and a close without waiting for any answer,
+ * as the outbox does; answers the answers and how many of the calls went as scheme requests.
+ */
+async function burst(running: RunningHost, url: string) {
+  await installProbe(running.session);
+  const opened = await pageConnect(running.session, url);
+  if (!opened.ok) throw new Error(`ws_connect failed: ${opened.error}`);
+  return running.session.executeAsync(
+    `const [id, count, done] = arguments;
+     const original = window.fetch;
+     let scheme = 0;
+     window.fetch = (url, init) => {
+       const command = decodeURIComponent(String(url).split("/").pop());
+       if (command === "ws_send" || command === "ws_close") scheme += 1;
+       return original(url, init);
+     };
+     const ipc = window.__VEXO_IPC__;
+     const calls = Array.from({ length: count }, (_, i) => ipc.invoke("ws_send", { id, data: "№" + i + " " + "ж".repeat(i) }));
+     calls.push(ipc.invoke("ws_close", { id }));
+     Promise.allSettled(calls).then((settled) => {
+       window.fetch = original;
+       done({ answers: settled.map((s) => (s.status === "fulfilled" ? s.value : String(s.reason))), scheme });
+     });`,
+    [opened.value, BURST],
+  ) as Promise<{ answers: unknown[]; scheme: number }>;
+}
+
+const burstTexts = Array.from({ length: BURST }, (_, i) => `№${i} ${"ж".repeat(i)}`);
+
+describe("a burst of writes from the page", () => {
+  it("reaches the server whole and in order, as the extension's messages and none through the scheme", async () => {
+    const { answers, scheme } = await burst(host, peer.url("/record"));
+    expect(answers).toEqual(Array(BURST + 1).fill(null));
+    expect(scheme).toBe(0);
+    const connection = peer.connections.at(-1)!;
+    await connection.closed;
+    expect(connection.texts).toEqual(burstTexts);
+  });
+
+  it("reaches the server whole and in order through the scheme when the extension is missing", async () => {
+    // A copy of the program in a folder of its own finds no extension beside it.
+    const folder = mkdtempSync(join(tmpdir(), "vexo-ws-no-extension-"));
+    const binary = join(folder, "vexo-chat");
+    copyFileSync(hostBinary(), binary);
+    const bare = await launchHost({ binary });
+    try {
+      await waitForBridge(bare.session);
+      await bare.session.setScriptTimeout(30_000);
+      const { answers, scheme } = await burst(bare, peer.url("/record"));
+      expect(answers).toEqual(Array(BURST + 1).fill(null));
+      expect(scheme).toBe(BURST + 1);
+      const connection = peer.connections.at(-1)!;
+      await connection.closed;
+      expect(connection.texts).toEqual(burstTexts);
+    } finally {
+      await bare.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -1,10 +1,12 @@
 // The host's web-process extension: gives the page's bridge, in the main frame of the app
-// origin only, two functions that move large bytes to and from the host as sealed memory
-// files passed with the engine's user messages, instead of through the ipc:// scheme; and
-// hands the host's channel and event messages to the bridge's delivery function, pacing full
-// collections of the page's script heap by them (paced_collection.hpp).
+// origin only, functions that move large bytes to and from the host as sealed memory files
+// passed with the engine's user messages, instead of through the ipc:// scheme, and carry the
+// few calls whose latency matters in a message of their own; and hands the host's channel and
+// event messages to the bridge's delivery function, pacing full collections of the page's
+// script heap by them (paced_collection.hpp).
 //
 //   call(command, headers, body, done)  body: an ArrayBuffer or a view of one
+//   post(command, headers, args, done)  args: the arguments' JSON text, carried in the message
 //   take(headers, ticket, done)         a byte answer the host holds for a scheme call
 //   done(status, contentType, payload)  payload: an ArrayBuffer for bytes, else the text
 //
@@ -287,6 +289,27 @@ void js_call(JSCValue* command, JSCValue* headers, JSCValue* body, JSCValue* don
   if (!sent) jsc_context_throw(context, "IPC call failed: the page is gone");
 }
 
+void js_post(JSCValue* command, JSCValue* headers, JSCValue* args, JSCValue* done, gpointer data) {
+  const Home& home = *static_cast<Home*>(data);
+  JSCContext* context = jsc_context_get_current();
+  if (!usable_strings({command, headers, args}) || !jsc_value_is_function(done)) {
+    jsc_context_throw(context, "post(command, headers, args, done)");
+    return;
+  }
+  std::unique_ptr<char, CharFree> name(jsc_value_to_string(command));
+  std::unique_ptr<char, CharFree> header_text(jsc_value_to_string(headers));
+  std::unique_ptr<char, CharFree> arg_text(jsc_value_to_string(args));
+  if (std::strlen(arg_text.get()) > wire::kMaxBody) {
+    jsc_context_throw(context, "IPC call refused: the body is too large");
+    return;
+  }
+  std::string origin = caller_origin(home);
+  GVariant* params = g_variant_new(wire::kPostFormat, name.get(), origin.c_str(), header_text.get(),
+                                   arg_text.get());
+  if (!send(home, done, wire::kPostMessage, params, nullptr))
+    jsc_context_throw(context, "IPC call failed: the page is gone");
+}
+
 void js_take(JSCValue* headers, JSCValue* ticket, JSCValue* done, gpointer data) {
   const Home& home = *static_cast<Home*>(data);
   JSCContext* context = jsc_context_get_current();
@@ -348,11 +371,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   Ref<JSCValue> call(jsc_value_new_function(
       context.get(), "call", G_CALLBACK(js_call), std::make_unique<Home>(home).release(), free_home,
       G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  Ref<JSCValue> post(jsc_value_new_function(
+      context.get(), "post", G_CALLBACK(js_post), std::make_unique<Home>(home).release(), free_home,
+      G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   Ref<JSCValue> take(jsc_value_new_function(
       context.get(), "take", G_CALLBACK(js_take), std::make_unique<Home>(home).release(), free_home,
       G_TYPE_NONE, 3, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   Ref<JSCValue> functions(jsc_value_new_object(context.get(), nullptr, nullptr));
   jsc_value_object_set_property(functions.get(), "call", call.get());
+  jsc_value_object_set_property(functions.get(), "post", post.get());
   jsc_value_object_set_property(functions.get(), "take", take.get());
   Ref<JSCValue> global(jsc_context_get_global_object(context.get()));
   // Configurable, so that the bridge can take it off the page before any page script runs.

@@ -2,6 +2,7 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,6 +128,23 @@ CallerVerdict check_message(Shell& shell, const Headers& headers, const char* or
   return check_caller(shell.key(), caller);
 }
 
+// The message's headers once its caller is accepted; otherwise the message is answered with
+// the refusal and there are none.
+std::optional<Headers> accepted_headers(Shell& shell, WebKitUserMessage* message,
+                                        const char* origin, const char* header_text) {
+  auto headers = headers_from(header_text);
+  if (!headers) {
+    reply_text(message, 400, headers.error());
+    return std::nullopt;
+  }
+  CallerVerdict verdict = check_message(shell, *headers, origin);
+  if (verdict != CallerVerdict::accepted) {
+    reply_text(message, 403, refusal_text(verdict));
+    return std::nullopt;
+  }
+  return std::move(*headers);
+}
+
 void route_message_call(Shell& shell, const MessagePtr& message, std::string name, Headers headers,
                         std::string body, std::uint64_t generation) {
   auto link = shell.page_link();
@@ -177,10 +195,8 @@ void on_call(Shell& shell, WebKitUserMessage* message) {
   guint64 size = 0;
   gint32 handle = -1;
   g_variant_get(params, "(&s&s&sth)", &command, &origin, &header_text, &size, &handle);
-  auto headers = headers_from(header_text);
-  if (!headers) return reply_text(message, 400, headers.error());
-  CallerVerdict verdict = check_message(shell, *headers, origin);
-  if (verdict != CallerVerdict::accepted) return reply_text(message, 403, refusal_text(verdict));
+  auto headers = accepted_headers(shell, message, origin, header_text);
+  if (!headers) return;
   if (!*command) return reply_text(message, 400, "IPC call refused: no command named");
 
   auto held = std::make_shared<GObjectPtr<WebKitUserMessage>>(retain(message));
@@ -216,6 +232,28 @@ void on_call(Shell& shell, WebKitUserMessage* message) {
   });
 }
 
+// Routed at once on the main thread: posts reach the dispatcher in the order the page made
+// them, which the socket's writes rely on.
+void on_post(Shell& shell, WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kPostFormat)))
+    return reply_text(message, 400, "IPC call refused: the call is not understood");
+  const char* command = nullptr;
+  const char* origin = nullptr;
+  const char* header_text = nullptr;
+  const char* args = nullptr;
+  g_variant_get(params, "(&s&s&s&s)", &command, &origin, &header_text, &args);
+  auto headers = accepted_headers(shell, message, origin, header_text);
+  if (!headers) return;
+  if (!*command) return reply_text(message, 400, "IPC call refused: no command named");
+  // The arguments are JSON whatever the headers say: bytes never travel this way.
+  std::erase_if(*headers, [](const auto& header) { return header.first == "content-type"; });
+  headers->emplace_back("content-type", "application/json");
+  auto held = std::make_shared<GObjectPtr<WebKitUserMessage>>(retain(message));
+  route_message_call(shell, held, command, std::move(*headers), args,
+                     shell.page_link()->generation());
+}
+
 void on_take(Shell& shell, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kTakeFormat)))
@@ -224,10 +262,8 @@ void on_take(Shell& shell, WebKitUserMessage* message) {
   const char* header_text = nullptr;
   const char* ticket = nullptr;
   g_variant_get(params, "(&s&s&s)", &origin, &header_text, &ticket);
-  auto headers = headers_from(header_text);
-  if (!headers) return reply_text(message, 400, headers.error());
-  CallerVerdict verdict = check_message(shell, *headers, origin);
-  if (verdict != CallerVerdict::accepted) return reply_text(message, 403, refusal_text(verdict));
+  auto headers = accepted_headers(shell, message, origin, header_text);
+  if (!headers) return;
   auto bytes = shell.large_bytes().held->take(ticket, shell.page_link()->generation(),
                                               HeldAnswers::Clock::now());
   if (!bytes) return reply_text(message, 410, "IPC call refused: no bytes are held for it");
@@ -238,12 +274,15 @@ void on_take(Shell& shell, WebKitUserMessage* message) {
 gboolean on_view_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   std::string_view name = webkit_user_message_get_name(message);
-  bool ours = name == wire::kCallMessage || name == wire::kTakeMessage;
+  bool ours =
+      name == wire::kCallMessage || name == wire::kPostMessage || name == wire::kTakeMessage;
   if (!ours) return FALSE;
   // A fault on the way answers this message and nothing else.
-  auto failure = contain("a shared-memory call", [&] {
+  auto failure = contain("a call through the extension", [&] {
     if (name == wire::kCallMessage)
       on_call(*shell, message);
+    else if (name == wire::kPostMessage)
+      on_post(*shell, message);
     else
       on_take(*shell, message);
   });

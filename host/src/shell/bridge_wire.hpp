@@ -8,6 +8,7 @@
 // main frame of the app origin; each sends one user message to the host and gives the page
 // the reply.
 //   call  (s command, s origin, s headers as JSON, t body size, h body)  body -1: none
+//   post  (s command, s origin, s headers as JSON, s arguments as JSON)
 //   take  (s origin, s headers as JSON, s ticket)
 //   reply (u status, s content type, ay inline body, t shared size, h shared body)
 // The host hands channel and event messages to the page the same way, without a reply:
@@ -15,7 +16,10 @@
 // which the extension passes to the bridge's delivery function in the app origin's main frame.
 // The origin is the calling frame's, as the extension sees it; the headers carry the launch
 // key and the page's name as on the scheme. A byte answer of a scheme call that said it can
-// take one (x-vexo-shared) comes back as a ticket, which the bridge takes.
+// take one (x-vexo-shared) comes back as a ticket, which the bridge takes. A post is a call
+// whose arguments travel in the message itself, for the few small calls whose latency matters
+// (the bridge says which): the message skips the engine's request and response objects and its
+// loader.
 #include <cstddef>
 #include <string_view>
 
@@ -23,10 +27,12 @@ namespace vexo::shell::wire {
 
 inline constexpr const char* kCallMessage = "vexo-bridge.call";
 inline constexpr const char* kTakeMessage = "vexo-bridge.take";
+inline constexpr const char* kPostMessage = "vexo-bridge.post";
 inline constexpr const char* kReadyMessage = "vexo-bridge.ready";
 inline constexpr const char* kDeliverMessage = "vexo-bridge.deliver";
 inline constexpr const char* kCallFormat = "(sssth)";
 inline constexpr const char* kTakeFormat = "(sss)";
+inline constexpr const char* kPostFormat = "(ssss)";
 inline constexpr const char* kDeliverFormat = "(sus)";
 inline constexpr const char* kReplyFormat = "(usayth)";
 // The same, for building and reading it with the inline body as one value.

@@ -8,8 +8,9 @@
   } catch (e) {}
   if (!launch || window.__VEXO_IPC__) return;
 
-  // The web-process extension's functions for large bytes, on the app's main frame only; taken
-  // off the page like the launch values. Without them every call keeps to the ipc scheme.
+  // The web-process extension's functions (large bytes, posted calls), on the app's main frame
+  // only; taken off the page like the launch values. Without them every call keeps to the ipc
+  // scheme.
   var shared = window.__VEXO_SHARED__;
   try {
     delete window.__VEXO_SHARED__;
@@ -17,6 +18,12 @@
   var sharedFrom = Number(launch.sharedFrom) || 0;
   if (!shared || !(sharedFrom > 0)) shared = null;
   var TICKET_TYPE = "application/vnd.vexo.shared-ticket";
+  // Calls whose arguments go in a message of the extension's instead of a scheme request: the
+  // socket's writes, one for every message sent, the next of which waits for this one's
+  // acknowledgement. The message skips the engine's request and response objects and its
+  // loader, about 40 % of a call's cost and time; every write and close of a socket goes the
+  // same way, so their order is kept.
+  var POSTED = { ws_send: true, ws_close: true };
 
   var key = launch.key;
   // Names this document to the host: messages meant for an earlier document of the same
@@ -94,6 +101,14 @@
       });
     }
     var body;
+    if (shared && POSTED[command] === true && !isBytes(args)) {
+      headers["content-type"] = "application/json";
+      var posted = JSON.stringify(args === undefined || args === null ? {} : args);
+      var postHeaders = JSON.stringify(headers);
+      return crossShared(function (done) {
+        shared.post(String(command), postHeaders, posted, done);
+      });
+    }
     if (shared && isBytes(args) && args.byteLength >= sharedFrom) {
       // A large body crosses as shared memory, never through the engine's request.
       headers["content-type"] = "application/octet-stream";
