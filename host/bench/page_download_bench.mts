@@ -5,7 +5,10 @@
 //   process's peak resident memory in copies of the file;
 // - the sizes around where bytes start to cross as shared memory, downloads and raw uploads, on
 //   a third host that sends everything that way (VEXO_LARGE_BYTES=1), to show where it pays;
-// - small calls (net_fetch of a short JSON answer), which stay on the scheme in both builds.
+// - small calls (net_fetch of a short JSON answer), which stay on the scheme in both builds;
+// - a socket's writes (ws_send of a 600-byte text to a loopback server), which this build posts
+//   as the extension's messages, each awaited: the call's round trip and the web process's main
+//   thread a call.
 // Rounds alternate between the hosts and curl; medians are compared.
 //
 //   VEXO_HOST_BIN=build/host/vexo-chat npx tsx host/bench/page_download_bench.mts [runs]
@@ -17,6 +20,7 @@ import { promisify } from "node:util";
 import { z } from "zod";
 import { hostBinary, launchHost, type RunningHost, waitForBridge } from "../../e2e/native/support/host";
 import { commandName, descendants, hostPids } from "../../e2e/native/support/processes";
+import { startWsPeer } from "../../e2e/native/support/ws-peer";
 
 const runs = Number(process.argv[2] ?? 5);
 const MiB = 1 << 20;
@@ -110,6 +114,37 @@ async function smallCalls(host: RunningHost): Promise<number> {
   return answer.ms / 1000;
 }
 
+/** The main thread's processor time of a process so far, in ms (clock ticks of 10 ms). */
+function mainThreadMs(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[11]) + Number(fields[12])) * 10;
+}
+
+const SOCKET_WRITES = 1000;
+
+/** Per write, over SOCKET_WRITES writes one after another on a socket the page opens. */
+async function socketWrites(host: RunningHost, url: string): Promise<{ seconds: number; mainMs: number }> {
+  const web = webProcess(host);
+  const before = mainThreadMs(web);
+  const answer = timed.parse(
+    await host.session.executeAsync(
+      `const [url, count, done] = arguments; const ipc = window.__VEXO_IPC__;
+       const text = "ж".repeat(300);
+       (async () => {
+         const id = await ipc.invoke("ws_connect", { url, onEvent: new ipc.Channel(() => undefined) });
+         const started = performance.now();
+         for (let i = 0; i < count; i++) await ipc.invoke("ws_send", { id, data: text });
+         const ms = performance.now() - started;
+         await ipc.invoke("ws_close", { id });
+         return ms;
+       })().then((ms) => done({ ms: ms / count, bytes: 0 }), (error) => done(String(error)));`,
+      [url, SOCKET_WRITES],
+    ),
+  );
+  return { seconds: answer.ms / 1000, mainMs: (mainThreadMs(web) - before) / SOCKET_WRITES };
+}
+
 async function curl(size: number): Promise<number> {
   const started = performance.now();
   await run("curl", ["-sS", "--fail", "-o", "/dev/null", `${base}/bytes/${size}`]);
@@ -182,6 +217,29 @@ try {
     `small calls (net_fetch, 200 one after another, median of ${runs}): this build ${ms(sn)} a call, ` +
       `scheme only ${ms(ss)}; ${(sn / ss).toFixed(2)}x (goal <= 1x)`,
   );
+  const peer = await startWsPeer();
+  try {
+    const writes = { scheme: [] as number[], shared: [] as number[], schemeMain: [] as number[], sharedMain: [] as number[] };
+    for (let i = 0; i < runs; i++) {
+      const old = await socketWrites(scheme, peer.url("/record"));
+      writes.scheme.push(old.seconds);
+      writes.schemeMain.push(old.mainMs);
+      const now = await socketWrites(shared, peer.url("/record"));
+      writes.shared.push(now.seconds);
+      writes.sharedMain.push(now.mainMs);
+    }
+    const [ws, wn] = [median(writes.scheme), median(writes.shared)];
+    const [mainScheme, mainShared] = [median(writes.schemeMain), median(writes.sharedMain)];
+    const fine = (seconds: number) => `${(seconds * 1000).toFixed(3)} ms`;
+    console.log(
+      `socket writes (ws_send of 600 bytes, ${SOCKET_WRITES} one after another, median of ${runs}): ` +
+        `this build ${fine(wn)} a call, scheme only ${fine(ws)}; ${(wn / ws).toFixed(2)}x; ` +
+        `the web process's main thread ${mainShared.toFixed(3)} ms a call, scheme only ${mainScheme.toFixed(3)}; ` +
+        `${(mainShared / mainScheme).toFixed(2)}x`,
+    );
+  } finally {
+    await peer.close();
+  }
   console.log(`load average ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
 } finally {
   await Promise.all(hosts.map((host) => host.stop()));
