@@ -2,6 +2,7 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -246,6 +247,8 @@ void on_post(Shell& shell, WebKitUserMessage* message) {
   auto headers = accepted_headers(shell, message, origin, header_text);
   if (!headers) return;
   if (!*command) return reply_text(message, 400, "IPC call refused: no command named");
+  if (std::strlen(args) > kMaxCallBody)
+    return reply_text(message, 400, "IPC call refused: the body is too large");
   // The arguments are JSON whatever the headers say: bytes never travel this way.
   std::erase_if(*headers, [](const auto& header) { return header.first == "content-type"; });
   headers->emplace_back("content-type", "application/json");
