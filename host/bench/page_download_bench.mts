@@ -19,7 +19,7 @@ import type { AddressInfo } from "node:net";
 import { promisify } from "node:util";
 import { z } from "zod";
 import { hostBinary, launchHost, type RunningHost, waitForBridge } from "../../e2e/native/support/host";
-import { commandName, descendants, hostPids } from "../../e2e/native/support/processes";
+import { commandName, descendants, hostPids, mainThreadCpuMs } from "../../e2e/native/support/processes";
 import { startWsPeer } from "../../e2e/native/support/ws-peer";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -114,19 +114,12 @@ async function smallCalls(host: RunningHost): Promise<number> {
   return answer.ms / 1000;
 }
 
-/** The main thread's processor time of a process so far, in ms (clock ticks of 10 ms). */
-function mainThreadMs(pid: number): number {
-  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return (Number(fields[11]) + Number(fields[12])) * 10;
-}
-
 const SOCKET_WRITES = 1000;
 
 /** Per write, over SOCKET_WRITES writes one after another on a socket the page opens. */
 async function socketWrites(host: RunningHost, url: string): Promise<{ seconds: number; mainMs: number }> {
   const web = webProcess(host);
-  const before = mainThreadMs(web);
+  const before = mainThreadCpuMs(web);
   const answer = timed.parse(
     await host.session.executeAsync(
       `const [url, count, done] = arguments; const ipc = window.__VEXO_IPC__;
@@ -142,7 +135,7 @@ async function socketWrites(host: RunningHost, url: string): Promise<{ seconds: 
       [url, SOCKET_WRITES],
     ),
   );
-  return { seconds: answer.ms / 1000, mainMs: (mainThreadMs(web) - before) / SOCKET_WRITES };
+  return { seconds: answer.ms / 1000, mainMs: (mainThreadCpuMs(web) - before) / SOCKET_WRITES };
 }
 
 async function curl(size: number): Promise<number> {

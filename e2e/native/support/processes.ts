@@ -17,9 +17,12 @@ function readOr(path: string, fallback: string): string {
   }
 }
 
-/** Fields of /proc/<pid>/stat after the command name (index 0 is the state). */
-function statFields(pid: number): string[] {
-  const stat = readOr(`/proc/${pid}/stat`, "");
+/**
+ * Fields of /proc/<pid>/stat, or of one thread's /proc/<pid>/task/<tid>/stat, after the command
+ * name (index 0 is the state).
+ */
+function statFields(pid: number, tid?: number): string[] {
+  const stat = readOr(tid === undefined ? `/proc/${pid}/stat` : `/proc/${pid}/task/${tid}/stat`, "");
   return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
 }
 
@@ -93,7 +96,13 @@ const TICK_MS = 10;
 
 /** CPU time the process has spent, user and system together, in milliseconds. */
 export function cpuMs(pid: number): number {
-  const fields = statFields(pid);
-  // utime and stime are the 14th and 15th fields of the line, 11 and 12 after the state.
-  return (Number(fields[11] ?? 0) + Number(fields[12] ?? 0)) * TICK_MS;
+  return ticksMs(statFields(pid));
 }
+
+/** The same, of the process's main thread alone. */
+export function mainThreadCpuMs(pid: number): number {
+  return ticksMs(statFields(pid, pid));
+}
+
+// utime and stime are the 14th and 15th fields of the line, 11 and 12 after the state.
+const ticksMs = (fields: string[]) => (Number(fields[11] ?? 0) + Number(fields[12] ?? 0)) * TICK_MS;

@@ -115,9 +115,11 @@ export function MessageList({ doriId, summary, details: shownDetails }: MessageL
   if (judgedCuts.current !== cuts) {
     judgedCuts.current = cuts;
     const root = scroller.current;
-    for (const cut of root !== null && !awayFromBottom.current ? cuts : []) {
-      const height = farCutHeight(cut, root!, DRAWN_MARGIN_PX);
-      if (height !== undefined) blocks.presumeFar(cut.key, height);
+    if (root !== null && !awayFromBottom.current) {
+      for (const cut of cuts) {
+        const height = farCutHeight(cut, root, DRAWN_MARGIN_PX);
+        if (height !== undefined) blocks.presumeFar(cut.key, height);
+      }
     }
   }
   usePageRelease(doriId, chunks, pageParams, blocks);
