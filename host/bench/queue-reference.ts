@@ -36,7 +36,7 @@ export interface DrainReference {
  * Captures the host's document as it stands and has the static page drain `texts` (oldest first)
  * through it, `perSecond` a second in ten draws a second.
  */
-export async function drainReference(session: Session, texts: readonly string[], pendingIcon: string, perSecond: number): Promise<DrainReference> {
+export async function drainReference(session: Session, texts: readonly string[], perSecond: number): Promise<DrainReference> {
   const folder = mkdtempSync(join(tmpdir(), "vexo-drain-reference-"));
   try {
     const hostShot = await session.screenshot();
@@ -52,7 +52,7 @@ export async function drainReference(session: Session, texts: readonly string[],
     }
     // Each web process's time at each mark; one that is gone by the end counts for nothing.
     const marks = new Map<string, Map<number, number>>();
-    const run = await runStaticPage(folder, drainQueue(texts, pendingIcon, Math.max(1, Math.round(perSecond / 10)), 100), answer, (name, web) => {
+    const run = await runStaticPage(folder, drainQueue(texts, Math.max(1, Math.round(perSecond / 10)), 100), answer, (name, web) => {
       marks.set(name, new Map(web.map((pid) => [pid, cpuMs(pid)])));
     });
     const start = marks.get("start");

@@ -266,7 +266,6 @@ const queueState = z.object({
   startedAt: z.number(),
   enteredAt: z.number(),
   ackedAt: z.number(),
-  pendingIcon: z.string().nullable(),
 });
 
 /**
@@ -284,14 +283,12 @@ async function queueRun(host: RunningHost, count: number, storedNow: () => numbe
   try {
     await host.session.execute(
       `const count = arguments[0];
-       const state = { done: false, error: null, takes: [], startedAt: Date.now(), enteredAt: 0, ackedAt: 0, pendingIcon: null };
+       const state = { done: false, error: null, takes: [], startedAt: Date.now(), enteredAt: 0, ackedAt: 0 };
        window.__queue = state;
        (async () => {
          const last = "Поток " + count + " из " + count;
          for (let i = 1; i <= count; i++) state.takes.push(await window.__composer.take("Поток " + i + " из " + count));
          state.enteredAt = Date.now();
-         // A waiting text's state icon as the page draws it, for the static reference.
-         state.pendingIcon = document.querySelector('[role="log"] span[role="img"][data-status="pending"]')?.outerHTML ?? null;
          while (!window.__composer.newest().includes(last) || window.__composer.unsent() > 0) await new Promise((done) => requestAnimationFrame(done));
          state.ackedAt = Date.now();
          state.done = true;
@@ -423,10 +420,9 @@ try {
       `from the first Enter to the last acknowledgement ${((QUEUE * 1000) / (queued.ackedAt - queued.startedAt)).toFixed(0)} a second`,
   );
   // The engine alone drawing the same drain at the goal's pace, in the chat as the page left it.
-  if (queued.pendingIcon === null) throw new Error("no waiting text's state icon was drawn when the typing ended");
   const left = queued.leftWhenTyped;
   const drained = Array.from({ length: left }, (_, i) => `Поток ${QUEUE - left + i + 1} из ${QUEUE}`);
-  const reference = await drainReference(host.session, drained, queued.pendingIcon, DRAIN_REFERENCE_RATE);
+  const reference = await drainReference(host.session, drained, DRAIN_REFERENCE_RATE);
   const ownPerText = queued.drainCpuMs / left;
   const referencePerText = reference.cpuMs / reference.texts;
   console.log(

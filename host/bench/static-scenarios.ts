@@ -154,25 +154,21 @@ return {
 /**
  * The send queue's drain: the chat as the page drew it once its queue had drained, and the queue's
  * texts that were still to send when the typing ended (`texts`, oldest first). Their rows are put
- * back as the page drew them while they waited: the bubble's state and its state icon pending
- * (`pendingIcon`, the page's own icon as it stood then), and a row id of the outbox's. Then,
- * `perDraw` texts every `everyMs`, as the page draws its lists at most ten times a second, each
- * text's row takes back what its acknowledgement changed in the page: the bubble's state, the
- * icon's label, state and picture, the two times' datetime and the row's id. Each draw also sets
+ * back as the page drew them while they waited: the bubble's state and its state icon pending,
+ * and a row id of the outbox's. Then, `perDraw` texts every `everyMs`, as the page draws its
+ * lists at most ten times a second, each text's row takes back what its acknowledgement changed
+ * in the page: the bubble's state, the icon's label and state (its picture follows the state in
+ * the style sheet), the two times' datetime and the row's id. Each draw also sets
  * the chat list's preview, as the page does; and with every 50th text the 50 oldest rows of the
  * newest block are drawn afresh, as the page draws a page cut off its newest block in a block of
  * its own. Texts whose rows the page had let go of are not in the document here either, and cost
  * nothing on both sides. It marks "start" and "end" (the frame after the last draw), where the
  * benchmark reads the web process's processor time.
  */
-export const drainQueue = (texts: readonly string[], pendingIcon: string, perDraw: number, everyMs: number) => `${FRAMES}${FOCUS}
+export const drainQueue = (texts: readonly string[], perDraw: number, everyMs: number) => `${FRAMES}${FOCUS}
 const mark = (name) => window.webkit.messageHandlers.mark.postMessage(name);
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 const texts = ${JSON.stringify(texts)};
-const template = document.createElement("template");
-template.innerHTML = ${JSON.stringify(pendingIcon)};
-const pendingPicture = template.content.firstElementChild?.firstElementChild;
-if (!pendingPicture) throw new Error("no pending icon to draw");
 const list = document.querySelector('[role="log"]');
 const preview = [...document.querySelectorAll('[aria-label="Список чатов"] *')]
   .flatMap((element) => [...element.childNodes])
@@ -195,7 +191,7 @@ for (const text of texts) {
     rows.push(null);
     continue;
   }
-  const sent = { status: bubble.getAttribute("data-status"), label: icon.getAttribute("aria-label"), picture: icon.firstElementChild, id: row.id };
+  const sent = { status: bubble.getAttribute("data-status"), label: icon.getAttribute("aria-label"), id: row.id };
   const times = [...bubble.querySelectorAll("time")];
   const datetime = times[0]?.getAttribute("datetime") ?? "";
   const entry = { text, bubble, icon, row, times, sent, datetime, done: false };
@@ -204,7 +200,6 @@ for (const text of texts) {
   bubble.setAttribute("data-status", "pending");
   icon.setAttribute("aria-label", "отправляется");
   icon.setAttribute("data-status", "pending");
-  icon.replaceChildren(pendingPicture.cloneNode(true));
   // A waiting row carries the page's own clock for its time; the acknowledgement brings the server's.
   const stamp = Date.parse(datetime);
   if (Number.isFinite(stamp)) for (const time of times) time.setAttribute("datetime", new Date(stamp - 1).toISOString());
@@ -255,7 +250,6 @@ for (let from = 0, draw = 0; from < rows.length; from += ${perDraw}, draw++) {
     entry.bubble.setAttribute("data-status", entry.sent.status);
     entry.icon.setAttribute("aria-label", entry.sent.label);
     entry.icon.setAttribute("data-status", entry.sent.status);
-    entry.icon.replaceChildren(entry.sent.picture);
     for (const time of entry.times) time.setAttribute("datetime", entry.datetime);
     entry.row.id = entry.sent.id;
   }

@@ -1,5 +1,4 @@
 import type { Message, ReplyPreview } from "@vexo/shared";
-import { AlertCircle, Check, CheckCheck, Clock3 } from "lucide-react";
 import type { MouseEvent, ReactNode } from "react";
 import { formatTime } from "@/lib/format";
 import { linkify, parseDoriLink } from "@/lib/links";
@@ -8,21 +7,18 @@ import { cn } from "@/ui/cn";
 import { DELETED_TEXT, type DeliveryState } from "./bubble-model";
 import { useBubbleEnv } from "./bubble-env";
 
-const STATUS: Record<DeliveryState, { label: string; icon: typeof Check; className?: string }> = {
-  pending: { label: "отправляется", icon: Clock3 },
-  failed: { label: "не отправлено", icon: AlertCircle },
-  sent: { label: "отправлено", icon: Check },
-  delivered: { label: "доставлено", icon: CheckCheck },
-  read: { label: "прочитано", icon: CheckCheck, className: "drop-shadow-[0_0_3px_rgb(255_255_255/0.8)]" },
+const STATUS: Record<DeliveryState, { label: string; className?: string }> = {
+  pending: { label: "отправляется" },
+  failed: { label: "не отправлено" },
+  sent: { label: "отправлено" },
+  delivered: { label: "доставлено" },
+  read: { label: "прочитано", className: "drop-shadow-[0_0_3px_rgb(255_255_255/0.8)]" },
 };
 
+/** The state's picture comes from the style sheet by `data-status` (styles/status-icons.css). */
 export function StatusIcon({ status }: { status: DeliveryState }) {
-  const { label, icon: Icon, className } = STATUS[status];
-  return (
-    <span role="img" aria-label={label} data-status={status} className={cn("inline-flex", className)}>
-      <Icon size={14} strokeWidth={status === "read" ? 2.75 : 2} aria-hidden="true" />
-    </span>
-  );
+  const { label, className } = STATUS[status];
+  return <span role="img" aria-label={label} data-status={status} className={cn("status-icon inline-flex", className)} />;
 }
 
 export function ReplyQuote({ reply, name, mine, onJump }: { reply: ReplyPreview; name?: string; mine: boolean; onJump(id: string): void }) {

@@ -1,4 +1,6 @@
 import type { Message } from "@vexo/shared";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ME, PEER, msg } from "@/cache/cache-fixture";
@@ -23,7 +25,18 @@ function draw(message: Message, over: Partial<BubbleProps> = {}, env: Partial<Bu
   };
   const openUrl = vi.fn();
   const value: BubbleEnv = { reader: { canRead: () => true, fileSecret: () => undefined }, openUrl, ...env };
-  const props: BubbleProps = {
+  const props = bubbleProps(message, { ...actions, ...over });
+  const view = render(
+    <BubbleEnvProvider value={value}>
+      <MessageBubble {...props} />
+    </BubbleEnvProvider>,
+  );
+  return { ...view, actions, openUrl, row: () => document.getElementById(`msg-${message.id}`)! };
+}
+
+function bubbleProps(message: Message, over: Partial<BubbleProps>): BubbleProps {
+  const nothing = () => undefined;
+  return {
     message,
     mine: false,
     meId: ME,
@@ -32,15 +45,14 @@ function draw(message: Message, over: Partial<BubbleProps> = {}, env: Partial<Bu
     avatarSlot: false,
     tail: true,
     canDelete: true,
-    ...actions,
+    onReply: nothing,
+    onEdit: nothing,
+    onDelete: nothing,
+    onForward: nothing,
+    onReact: nothing,
+    onJump: nothing,
     ...over,
   };
-  const view = render(
-    <BubbleEnvProvider value={value}>
-      <MessageBubble {...props} />
-    </BubbleEnvProvider>,
-  );
-  return { ...view, actions, openUrl, row: () => document.getElementById(`msg-${message.id}`)! };
 }
 
 const plain = (body: string, over: Partial<Message> = {}) => msg(1, { body, replyTo: null, forwardedFrom: null, attachments: [], reactions: [], ...over });
@@ -110,6 +122,27 @@ describe("the bubble's state", () => {
     expect(screen.queryByRole("button", { name: "Действия с сообщением" })).toBeNull();
     fireEvent.contextMenu(row().querySelector("[data-bubble]")!);
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("changes its state icon in place, as attributes of one element the style sheet draws for every state", () => {
+    const message = plain("моё", { senderId: ME });
+    const { rerender } = draw(message, { mine: true, status: "pending" });
+    const icon = screen.getByRole("img", { name: "отправляется" });
+    const sheet = readFileSync(join(import.meta.dirname, "../../styles/status-icons.css"), "utf8");
+    const pictured = (status: string) => sheet.includes(`.status-icon[data-status="${status}"] {\n    --status-picture: url("data:image/svg+xml,<svg `);
+    expect(pictured("pending")).toBe(true);
+    for (const [status, name] of [["sent", "отправлено"], ["delivered", "доставлено"], ["read", "прочитано"], ["failed", "не отправлено"]] as const) {
+      rerender(
+        <BubbleEnvProvider value={{ reader: { canRead: () => true, fileSecret: () => undefined }, openUrl: vi.fn() }}>
+          <MessageBubble {...bubbleProps(message, { mine: true, status })} />
+        </BubbleEnvProvider>,
+      );
+      // The same element, still without a picture of its own: nothing is put into the row.
+      expect(screen.getByRole("img", { name })).toBe(icon);
+      expect(icon.childElementCount).toBe(0);
+      expect(icon.dataset.status).toBe(status);
+      expect(pictured(status), `a picture for ${status}`).toBe(true);
+    }
   });
 
   it("shows no delivery state on someone else's message", () => {
