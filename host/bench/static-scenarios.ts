@@ -155,10 +155,11 @@ return {
  * The send queue's drain: the chat as the page drew it once its queue had drained, and the queue's
  * texts that were still to send when the typing ended (`texts`, oldest first). Their rows are put
  * back as the page drew them while they waited: the bubble's state and its state icon pending,
- * and a row id of the outbox's. Then, `perDraw` texts every `everyMs`, as the page draws its
- * lists at most ten times a second, each text's row takes back what its acknowledgement changed
- * in the page: the bubble's state, the icon's label and state (its picture follows the state in
- * the style sheet), the two times' datetime and the row's id. Each draw also sets
+ * a row id of the outbox's, and the hover actions' box held out of reach. Then, `perDraw` texts
+ * every `everyMs`, as the page draws its lists at most ten times a second, each text's row takes
+ * back what its acknowledgement changed in the page: the bubble's state, the icon's label and
+ * state (its picture follows the state in the style sheet), the two times' datetime, the row's id
+ * and the actions' box. Each draw also sets
  * the chat list's preview, as the page does; and with every 50th text the 50 oldest rows of the
  * newest block are drawn afresh, as the page draws a page cut off its newest block in a block of
  * its own. Texts whose rows the page had let go of are not in the document here either, and cost
@@ -194,7 +195,9 @@ for (const text of texts) {
   const sent = { status: bubble.getAttribute("data-status"), label: icon.getAttribute("aria-label"), id: row.id };
   const times = [...bubble.querySelectorAll("time")];
   const datetime = times[0]?.getAttribute("datetime") ?? "";
-  const entry = { text, bubble, icon, row, times, sent, datetime, done: false };
+  // The box of the hover actions, held out of reach while the message waits.
+  const actions = [...row.children].find((child) => child.querySelector(":scope > [data-hover-action]")) ?? null;
+  const entry = { text, bubble, icon, row, times, sent, datetime, actions, done: false };
   rows.push(entry);
   entryOf.set(row, entry);
   bubble.setAttribute("data-status", "pending");
@@ -204,6 +207,11 @@ for (const text of texts) {
   const stamp = Date.parse(datetime);
   if (Number.isFinite(stamp)) for (const time of times) time.setAttribute("datetime", new Date(stamp - 1).toISOString());
   row.id = "msg-" + crypto.randomUUID();
+  if (actions) {
+    actions.setAttribute("inert", "");
+    actions.setAttribute("aria-hidden", "true");
+    actions.classList.add("invisible");
+  }
 }
 // The newest block's rows stand newest first. Every 50 texts its oldest page leaves it for a block
 // of its own, two pages above the newest row: an empty box of the height those rows took, where
@@ -252,6 +260,11 @@ for (let from = 0, draw = 0; from < rows.length; from += ${perDraw}, draw++) {
     entry.icon.setAttribute("data-status", entry.sent.status);
     for (const time of entry.times) time.setAttribute("datetime", entry.datetime);
     entry.row.id = entry.sent.id;
+    if (entry.actions) {
+      entry.actions.removeAttribute("inert");
+      entry.actions.removeAttribute("aria-hidden");
+      entry.actions.classList.remove("invisible");
+    }
   }
   if (preview) preview.data = before + texts[Math.min(texts.length, from + ${perDraw}) - 1];
   for (let text = from + 1; text <= Math.min(texts.length, from + ${perDraw}); text++) {

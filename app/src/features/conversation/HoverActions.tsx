@@ -29,17 +29,25 @@ export interface HoverActionsProps {
   live: boolean;
   /** The items of the menu, drawn only while it is open. */
   menu: ReactNode;
+  /**
+   * Held for a message the server does not have yet: its room is kept, nothing of it shows, and
+   * nothing in it can be pointed at, focused or read out until the message is accepted.
+   */
+  dormant?: boolean;
 }
 
 /** The reply button and the menu button beside a bubble, seen while its row is pointed at or focused. */
-export function HoverActions({ canReply, onReply, open, onOpenChange, live, menu }: HoverActionsProps) {
+export function HoverActions({ canReply, onReply, open, onOpenChange, live, menu, dormant = false }: HoverActionsProps) {
   return (
     <div
       className={cn(
         "flex shrink-0 items-center gap-0.5 self-center opacity-0 transition-opacity duration-150",
         "group-hover/row:opacity-100 group-focus-within/row:opacity-100 [@media(hover:none)]:hidden",
         open && "opacity-100",
+        dormant && "invisible",
       )}
+      // React 18 passes the attribute on only as a string.
+      {...(dormant ? { inert: "", "aria-hidden": true } : {})}
     >
       {live ? (
         <>

@@ -145,6 +145,23 @@ describe("the bubble's state", () => {
     }
   });
 
+  it("holds a queued message's actions, out of reach, in the element they take once the server has it", () => {
+    const message = plain("моё", { senderId: ME });
+    const { rerender, row } = draw(message, { mine: true, status: "pending" });
+    const held = row().querySelector("[inert]");
+    expect(held?.getAttribute("aria-hidden")).toBe("true");
+    expect(screen.queryByRole("button", { name: "Действия с сообщением" })).toBeNull();
+    rerender(
+      <BubbleEnvProvider value={{ reader: { canRead: () => true, fileSecret: () => undefined }, openUrl: vi.fn() }}>
+        <MessageBubble {...bubbleProps(message, { mine: true, status: "sent" })} />
+      </BubbleEnvProvider>,
+    );
+    const menu = screen.getByRole("button", { name: "Действия с сообщением" });
+    expect(menu.parentElement).toBe(held);
+    expect(held?.hasAttribute("inert")).toBe(false);
+    expect(held?.hasAttribute("aria-hidden")).toBe(false);
+  });
+
   it("shows no delivery state on someone else's message", () => {
     draw(plain("чужое"), { status: "read" });
     expect(screen.queryByRole("img", { name: "прочитано" })).toBeNull();

@@ -81,16 +81,22 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
     </div>
   );
 
-  const hoverActions = actions ? (
-    <HoverActions
-      canReply={props.canReply ?? true}
-      onReply={props.onReply}
-      open={dropdownOpen}
-      onOpenChange={setDropdownOpen}
-      live={live || dropdownOpen}
-      menu={<MenuItems kit={DROPDOWN_KIT} props={props} state={state} />}
-    />
-  ) : null;
+  // A message still in the outbox offers no actions, but its row holds their room from the start:
+  // put in when the server accepts it, they would cost the web view a layout of the history
+  // around the row, even far above the view, for every message of a queue being delivered.
+  const dormant = !actions && state.pending;
+  const hoverActions =
+    actions || dormant ? (
+      <HoverActions
+        canReply={props.canReply ?? true}
+        onReply={props.onReply}
+        open={dropdownOpen}
+        onOpenChange={setDropdownOpen}
+        live={!dormant && (live || dropdownOpen)}
+        menu={<MenuItems kit={DROPDOWN_KIT} props={props} state={state} />}
+        dormant={dormant}
+      />
+    ) : null;
 
   return (
     <div
