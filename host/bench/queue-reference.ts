@@ -58,6 +58,7 @@ export async function drainReference(session: Session, texts: readonly string[],
     const start = marks.get("start");
     const end = marks.get("end");
     if (start === undefined || end === undefined) throw new Error("the static page did not mark the drain's start and end");
+    if (![...end.keys()].some((pid) => start.has(pid))) throw new Error("the static page's web process was not seen at both the drain's start and its end");
     let spent = 0;
     for (const [pid, at] of end) spent += Math.max(0, at - (start.get(pid) ?? at));
     return { ...run, cpuMs: spent, fidelity };

@@ -38,14 +38,15 @@ export async function runStaticPage<T>(
   const script = join(home, "scenario.js");
   writeFileSync(script, scenario);
   try {
-    const child = spawn(staticPageBinary(), [`--serve=${folder}`, `--scenario=${script}`, ...(screenshot ? [`--screenshot=${screenshot}`] : [])], {
+    // Held until its answer is read: the marks before it are then read while its web process runs.
+    const child = spawn(staticPageBinary(), [`--serve=${folder}`, `--scenario=${script}`, "--hold", ...(screenshot ? [`--screenshot=${screenshot}`] : [])], {
       env: {
         ...process.env,
         XDG_RUNTIME_DIR: join(home, "run"),
         XDG_DATA_HOME: join(home, "data"),
         XDG_CACHE_HOME: join(home, "cache"),
       },
-      stdio: ["ignore", "pipe", "pipe"],
+      stdio: ["pipe", "pipe", "pipe"],
     });
     let errors = "";
     child.stderr.setEncoding("utf8");
@@ -55,8 +56,12 @@ export async function runStaticPage<T>(
       if (line.startsWith(MARK)) {
         const pid = child.pid;
         onMark?.(line.slice(MARK.length), pid === undefined ? [] : descendants(pid).filter((p) => commandName(p).startsWith("WebKitWebProces")));
-      } else if (line.startsWith(ANSWER)) answer = line.slice(ANSWER.length);
+      } else if (line.startsWith(ANSWER)) {
+        answer = line.slice(ANSWER.length);
+        child.stdin.end();
+      }
     });
+    child.once("exit", () => child.stdin.end());
     const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
     // Once its output is closed every line of it has been read.
     const status = await new Promise<number | null>((done) => child.once("close", done));

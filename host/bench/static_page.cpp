@@ -9,8 +9,10 @@
 //       fonts are in and two frames are painted, runs FILE as the body of an async function in
 //       the page, prints
 //       static-page <the function's answer as JSON>
-//       and exits. With --screenshot=FILE it first saves the window as drawn once the scenario
-//       has finished, as a PNG (to hold against the host's own screenshot). Meanwhile the scenario
+//       and exits; with --hold it exits only once its standard input closes, so that whoever
+//       reads its marks finds its web process still there at the last of them. With
+//       --screenshot=FILE it first saves the window as drawn once the scenario has finished, as a
+//       PNG (to hold against the host's own screenshot). Meanwhile the scenario
 //       may mark moments of its run for whoever reads the output (to read the web process's memory
 //       then): window.webkit.messageHandlers.mark.postMessage(NAME) prints static-page-mark NAME at
 //       once.
@@ -44,6 +46,7 @@ struct Reference {
   std::string scenario;
   std::string screenshot;  // empty: none
   std::string answer;
+  bool hold = false;
   int status = 1;
 };
 
@@ -92,11 +95,20 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish(request, stream.get(), gint64(length), content_type(path));
 }
 
+gboolean on_input_closed(GIOChannel*, GIOCondition, gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
 void answer(Reference& reference) {
   std::printf("static-page %s\n", reference.answer.c_str());
   std::fflush(stdout);
   reference.status = 0;
-  gtk_main_quit();
+  if (!reference.hold) return gtk_main_quit();
+  // Whatever arrives on the input, or its end, lets the program go.
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input_closed, nullptr);
+  g_io_channel_unref(input);
 }
 
 gboolean save_screenshot(gpointer data) {
@@ -178,9 +190,12 @@ int main(int argc, char** argv) {
       scenario_file = arg.substr(11);
     else if (arg.starts_with("--screenshot="))
       reference.screenshot = arg.substr(13);
+    else if (arg == "--hold")
+      reference.hold = true;
   }
   if (reference.folder.empty() || scenario_file.empty()) {
-    std::fprintf(stderr, "usage: static_page --serve=DIR --scenario=FILE [--screenshot=FILE]\n");
+    std::fprintf(stderr,
+                 "usage: static_page --serve=DIR --scenario=FILE [--screenshot=FILE] [--hold]\n");
     return 2;
   }
   gchar* scenario = nullptr;
