@@ -24,13 +24,14 @@ export interface ListActions {
 
 /**
  * A row's box. The engine skips the style, layout and painting of a row out of sight
- * (`content-visibility`), so a change to rows the reader does not see (a queue of texts being
- * acknowledged above the view, a page cut off the newest one and drawn in a block of its own)
- * costs the page's thread nothing until they come near. Such a row is contained, and clips what
- * it paints to its box: the box reaches as far as the bubble's shadow (28 px of blur, 8 px down)
- * and across the list's padding, with margins that give the room back so nothing moves; the
- * overlapping rooms pass the pointer through to the rows beneath. The list clips the reach at
- * its ends as its padding did before (MessageList).
+ * (`content-visibility`), so a change to the attributes of rows the reader does not see (a queue
+ * of texts being acknowledged above the view) costs the page's thread next to nothing until they
+ * come near; a box put into such a row still costs a layout of the history around it, which is
+ * why a row changes its attributes only under live traffic (MessageBubble, StatusIcon). Such a
+ * row is contained, and clips what it paints to its box: the box reaches as far as the bubble's
+ * shadow (28 px of blur, 8 px down) and across the list's padding, with margins that give the
+ * room back so nothing moves; the overlapping rooms pass the pointer through to the rows beneath.
+ * The list clips the reach at its ends as its padding did before (MessageList).
  */
 const ROW_BOX =
   "-mx-3 -my-9 flex flex-col px-3 py-9 pointer-events-none *:pointer-events-auto [contain-intrinsic-size:auto_64px] [content-visibility:auto] sm:-mx-5 sm:px-5";

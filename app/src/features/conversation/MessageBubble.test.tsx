@@ -25,18 +25,7 @@ function draw(message: Message, over: Partial<BubbleProps> = {}, env: Partial<Bu
   };
   const openUrl = vi.fn();
   const value: BubbleEnv = { reader: { canRead: () => true, fileSecret: () => undefined }, openUrl, ...env };
-  const props = bubbleProps(message, { ...actions, ...over });
-  const view = render(
-    <BubbleEnvProvider value={value}>
-      <MessageBubble {...props} />
-    </BubbleEnvProvider>,
-  );
-  return { ...view, actions, openUrl, row: () => document.getElementById(`msg-${message.id}`)! };
-}
-
-function bubbleProps(message: Message, over: Partial<BubbleProps>): BubbleProps {
-  const nothing = () => undefined;
-  return {
+  const props: BubbleProps = {
     message,
     mine: false,
     meId: ME,
@@ -45,14 +34,18 @@ function bubbleProps(message: Message, over: Partial<BubbleProps>): BubbleProps 
     avatarSlot: false,
     tail: true,
     canDelete: true,
-    onReply: nothing,
-    onEdit: nothing,
-    onDelete: nothing,
-    onForward: nothing,
-    onReact: nothing,
-    onJump: nothing,
+    ...actions,
     ...over,
   };
+  const tree = (drawn: BubbleProps) => (
+    <BubbleEnvProvider value={value}>
+      <MessageBubble {...drawn} />
+    </BubbleEnvProvider>
+  );
+  const view = render(tree(props));
+  /** Draws the same message again with other props, as its list does when it changes. */
+  const redraw = (next: Partial<BubbleProps>) => view.rerender(tree({ ...props, ...next }));
+  return { ...view, actions, openUrl, redraw, row: () => document.getElementById(`msg-${message.id}`)! };
 }
 
 const plain = (body: string, over: Partial<Message> = {}) => msg(1, { body, replyTo: null, forwardedFrom: null, attachments: [], reactions: [], ...over });
@@ -126,17 +119,13 @@ describe("the bubble's state", () => {
 
   it("changes its state icon in place, as attributes of one element the style sheet draws for every state", () => {
     const message = plain("моё", { senderId: ME });
-    const { rerender } = draw(message, { mine: true, status: "pending" });
+    const { redraw } = draw(message, { mine: true, status: "pending" });
     const icon = screen.getByRole("img", { name: "отправляется" });
     const sheet = readFileSync(join(import.meta.dirname, "../../styles/status-icons.css"), "utf8");
     const pictured = (status: string) => sheet.includes(`.status-icon[data-status="${status}"] {\n    --status-picture: url("data:image/svg+xml,<svg `);
     expect(pictured("pending")).toBe(true);
     for (const [status, name] of [["sent", "отправлено"], ["delivered", "доставлено"], ["read", "прочитано"], ["failed", "не отправлено"]] as const) {
-      rerender(
-        <BubbleEnvProvider value={{ reader: { canRead: () => true, fileSecret: () => undefined }, openUrl: vi.fn() }}>
-          <MessageBubble {...bubbleProps(message, { mine: true, status })} />
-        </BubbleEnvProvider>,
-      );
+      redraw({ status });
       // The same element, still without a picture of its own: nothing is put into the row.
       expect(screen.getByRole("img", { name })).toBe(icon);
       expect(icon.childElementCount).toBe(0);
@@ -147,15 +136,11 @@ describe("the bubble's state", () => {
 
   it("holds a queued message's actions, out of reach, in the element they take once the server has it", () => {
     const message = plain("моё", { senderId: ME });
-    const { rerender, row } = draw(message, { mine: true, status: "pending" });
+    const { redraw, row } = draw(message, { mine: true, status: "pending" });
     const held = row().querySelector("[inert]");
     expect(held?.getAttribute("aria-hidden")).toBe("true");
     expect(screen.queryByRole("button", { name: "Действия с сообщением" })).toBeNull();
-    rerender(
-      <BubbleEnvProvider value={{ reader: { canRead: () => true, fileSecret: () => undefined }, openUrl: vi.fn() }}>
-        <MessageBubble {...bubbleProps(message, { mine: true, status: "sent" })} />
-      </BubbleEnvProvider>,
-    );
+    redraw({ status: "sent" });
     const menu = screen.getByRole("button", { name: "Действия с сообщением" });
     expect(menu.parentElement).toBe(held);
     expect(held?.hasAttribute("inert")).toBe(false);

@@ -84,7 +84,7 @@ export const MessageBubble = memo(function MessageBubble(props: BubbleProps) {
   // A message still in the outbox offers no actions, but its row holds their room from the start:
   // put in when the server accepts it, they would cost the web view a layout of the history
   // around the row, even far above the view, for every message of a queue being delivered.
-  const dormant = !actions && state.pending;
+  const dormant = state.pending;
   const hoverActions =
     actions || dormant ? (
       <HoverActions
